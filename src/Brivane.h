@@ -1,0 +1,77 @@
+#pragma once
+
+#include "CatalogueRecord.h"
+#include "ImageSource.h"
+
+#include <QString>
+#include <optional>
+
+class AsyncReturn;
+
+// The application-wide state: the settings loaded from the store, the current selections, the cached
+// lists and the flags that screens share. Screens below the top of the stack are not kept, so whatever
+// a screen must show again when it returns lives here.
+class Brivane {
+public:
+    // Settings (carregaConfiguracao)
+    static inline QString usuario;
+    static inline QString senha; // MD5 hex digest of the password
+    static inline QString senha_acesso_temporario;
+    static inline QString cd_idioma_preferencia = QStringLiteral("1");
+    static inline QString idioma_preferencia = QStringLiteral("(Idioma Padrão)");
+    static inline QString cd_rede_produtora;
+    static inline QString rede_produtora_abreviado;
+    static inline QString versaoMobile;
+    static inline std::optional<QString> argumentosBrowser;
+    static inline std::optional<QString> cd_dominio;
+    static inline QString urlApp;
+    static inline QString strNome = QStringLiteral("MerovanTV");
+    static inline QString strRodape = QStringLiteral("MerovanTV Mobile");
+    static inline ImageSource imgTitulo;
+    static inline ImageSource imgTituloBack;
+    static inline ImageSource imgAssistenteBackground;
+    static inline ImageSource imgAssistenteLogo;
+
+    // Flags
+    static inline bool executandoAssistente = false;
+    static inline bool recarregarFavoritos = true;
+
+    // Lists and selections
+    static inline RecordListPtr arr_favoritos;
+    static inline RecordListPtr arr_pesquisa;
+    static inline RecordListPtr arrPesquisaRede;
+    static inline RecordListPtr arrPesquisaIdioma;
+    static inline RecordPtr itemSelecionadoFavoritos;
+    static inline RecordPtr itemSelecionadoPesquisa;
+    static inline RecordPtr itemSelecionadoRede;
+    static inline RecordPtr itemSelecionadoIdioma;
+    static inline RecordPtr produtoraSelecionada;
+    static inline RecordPtr canalMidiaSelecionado;
+
+    // The backend address (path /sistema/backend) from which the file endpoint is derived.
+    static inline QString backendUrl;
+
+    // The start-up steps that need no screen, in order: no domain code, the settings, the version, the
+    // backend address and sub-package for every backend call, the site address and the name texts.
+    static void startUp(const QString& backendAddress, const QString& siteAddress);
+    // Reloads the settings fields from the store.
+    static void carregaConfiguracao();
+    // versaoMobile = the application's version number.
+    static void carregaVersao();
+    // A multi-density image of a backend file; empty for an empty file code.
+    static ImageSource acessarImagem(const QString& fileCode, double width = 48, double height = 48,
+                                     bool fill = true, int background = -1);
+    // A plain file address without sizes (logos of the players and media descriptors); "" when the
+    // file number is 0 or less.
+    static QString enderecoArquivo(const QString& fileNumber);
+    // The file endpoint: the backend address less its last seven characters, then "file?".
+    static QString fileEndpoint();
+
+    // Catalogue loaders; each answers exactly once through the AsyncReturn.
+    static void carregaProdutora(const AsyncReturn& answer);
+    static void carregaIdiomas(const AsyncReturn& answer);
+    static void carregaRedes(const AsyncReturn& answer);
+
+    // Every field back to its value at start (tests start each case from here).
+    static void reset();
+};
