@@ -1,0 +1,6 @@
+#include "HandlerReferenceBox.h"
+
+void HandlerReferenceBox::parseBox(ByteBuffer& buffer) {
+    buffer.skip(4); // pre-defined
+    m_type = buffer.readUnsignedInt();
+}

@@ -1,0 +1,6 @@
+#include "MediaHeaderBox.h"
+
+void MediaHeaderBox::parseBox(ByteBuffer& buffer) {
+    skipTimes(buffer, "MediaHeaderBox - Versão desconhecida!");
+    m_timescale = buffer.readUnsignedInt();
+}

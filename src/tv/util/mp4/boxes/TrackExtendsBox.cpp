@@ -1,0 +1,7 @@
+#include "TrackExtendsBox.h"
+
+void TrackExtendsBox::parseBox(ByteBuffer& buffer) {
+    m_trackId = buffer.readUnsignedInt();
+    buffer.skip(4); // default sample description index
+    m_defaultSampleDuration = buffer.readUnsignedInt();
+}
