@@ -1,0 +1,91 @@
+#include "communication/BackendForm.h"
+
+#include "framework/util/DataUtil.h"
+
+#include <QDateTime>
+#include <QDomElement>
+#include <QLocale>
+#include <QTextStream>
+#include <QUrl>
+
+namespace {
+QString numberText(double number) {
+    return QString::number(number, 'g', QLocale::FloatingPointShortest);
+}
+
+QString listText(const QVariantList& items) {
+    QStringList texts;
+    for (const QVariant& item : items)
+        texts.append(BackendForm::textOf(item).value_or(QString()));
+    return texts.join(QLatin1Char('\n'));
+}
+} // namespace
+
+std::optional<QString> BackendForm::textOf(const QVariant& value) {
+    if (!value.isValid())
+        return std::nullopt;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return numberText(value.toDouble());
+    case QMetaType::QDateTime:
+        return DataUtil::formatDate(value.toDateTime().toLocalTime());
+    case QMetaType::QDate:
+        return DataUtil::formatDate(value.toDate().startOfDay());
+    case QMetaType::QStringList:
+        return value.toStringList().join(QLatin1Char('\n'));
+    case QMetaType::QVariantList:
+        return listText(value.toList());
+    default:
+        break;
+    }
+    if (value.metaType() == QMetaType::fromType<QDomElement>())
+        return compactXml(value.value<QDomElement>());
+    if (value.metaType() == QMetaType::fromType<QDomDocument>())
+        return compactXml(value.value<QDomDocument>().documentElement());
+    if (value.metaType() == QMetaType::fromType<QDomNode>())
+        return compactXml(value.value<QDomNode>());
+    return value.toString();
+}
+
+QString BackendForm::compactXml(const QDomNode& node) {
+    QString text;
+    QTextStream stream(&text);
+    node.save(stream, -1);
+    return text;
+}
+
+BackendForm::Fields BackendForm::fieldsOf(const QVariantMap& parameters) {
+    Fields fields;
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+        if (const std::optional<QString> text = textOf(it.value()))
+            fields.append({it.key(), *text});
+    return fields;
+}
+
+QByteArray BackendForm::encode(const Fields& fields) {
+    QByteArray body;
+    for (const Field& field : fields) {
+        if (!body.isEmpty())
+            body += '&';
+        body += QUrl::toPercentEncoding(field.first) + '=' + QUrl::toPercentEncoding(field.second);
+    }
+    return body;
+}
+
+BackendForm::Fields BackendForm::decode(const QByteArray& body) {
+    Fields fields;
+    for (QByteArray piece : body.split('&')) {
+        if (piece.isEmpty())
+            continue;
+        piece.replace('+', ' ');
+        const qsizetype equals = piece.indexOf('=');
+        const QByteArray name = equals < 0 ? piece : piece.left(equals);
+        const QByteArray value = equals < 0 ? QByteArray() : piece.mid(equals + 1);
+        fields.append({QString::fromUtf8(QByteArray::fromPercentEncoding(name)),
+                       QString::fromUtf8(QByteArray::fromPercentEncoding(value))});
+    }
+    return fields;
+}

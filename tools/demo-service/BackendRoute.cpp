@@ -1,0 +1,186 @@
+#include "BackendRoute.h"
+
+#include "BuildConfig.h"
+#include "DemoContext.h"
+#include "Faults.h"
+#include "communication/BackendForm.h"
+#include "communication/Zlib.h"
+
+#include <QDomDocument>
+#include <httplib.h>
+#include <thread>
+
+namespace {
+constexpr int TEXT = 0;
+constexpr int BINARY = 1;
+
+QString header(const httplib::Request& http, const char* name) {
+    return QString::fromStdString(http.get_header_value(name));
+}
+
+// The class this service answers for, with or without the sub-package.
+bool isConteudo(const QString& targetClass) {
+    return targetClass == QLatin1String("Conteudo") || targetClass.endsWith(QLatin1String(".Conteudo"));
+}
+
+// Takes the named protocol field out of a text-format call.
+QString takeField(BackendForm::Fields& fields, const QString& name) {
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        if (fields.at(i).first == name)
+            return fields.takeAt(i).second;
+    return QString();
+}
+} // namespace
+
+std::optional<BackendRoute::Decoded> BackendRoute::decode(int format, const QByteArray& body,
+                                                          const httplib::Request& http, QString* problem) {
+    QByteArray form = body;
+    if (format == BINARY) {
+        QString error;
+        const std::optional<QByteArray> inflated = Zlib::decompress(body, &error, MAX_FORM_BYTES);
+        if (!inflated) {
+            *problem = QStringLiteral("Requisição ilegível: ") + error;
+            return std::nullopt;
+        }
+        form = *inflated;
+    }
+    BackendForm::Fields fields = BackendForm::decode(form);
+    Decoded decoded;
+    CallLog::Call& call = decoded.call;
+    call.format = format;
+    call.fields = fields;
+    if (format == BINARY) {
+        call.targetClass = header(http, "Backend-Class");
+        call.action = header(http, "Backend-Action");
+        call.timeout = header(http, "Backend-Timeout");
+        call.callCode = header(http, "Backend-CallCode");
+        call.closedCallCodes = header(http, "Backend-ClosedCallCodes").split(',', Qt::SkipEmptyParts);
+    } else {
+        call.targetClass = takeField(fields, QStringLiteral("class"));
+        call.action = takeField(fields, QStringLiteral("action"));
+        call.timeout = takeField(fields, QStringLiteral("timeout"));
+        call.callCode = takeField(fields, QStringLiteral("callCode"));
+        call.closedCallCodes =
+            takeField(fields, QStringLiteral("closedCallCodes")).split(',', Qt::SkipEmptyParts);
+    }
+    const QString marker = QString::fromLatin1(BuildConfig::markerField);
+    decoded.markerPresent = takeField(fields, marker) == QLatin1String("x");
+    decoded.request.targetClass = call.targetClass;
+    decoded.request.action = call.action;
+    decoded.request.callCode = call.callCode;
+    for (const auto& [name, value] : fields)
+        decoded.request.fields.insert(name, value);
+    return decoded;
+}
+
+QString BackendRoute::errorReply(int code, const QString& message, bool debug, const QString& debugText) {
+    QDomDocument document;
+    QDomElement root = document.createElement(QStringLiteral("resposta"));
+    document.appendChild(root);
+    root.setAttribute(QStringLiteral("error"), code);
+    if (debug)
+        root.setAttribute(QStringLiteral("debug"), QStringLiteral("true"));
+    QDomElement text = document.createElement(QStringLiteral("message"));
+    text.appendChild(document.createTextNode(message));
+    root.appendChild(text);
+    QDomElement body = document.createElement(QStringLiteral("body"));
+    if (!debugText.isEmpty())
+        body.appendChild(document.createTextNode(debugText));
+    root.appendChild(body);
+    return BackendForm::compactXml(document.documentElement());
+}
+
+QByteArray BackendRoute::encodeReply(int format, const QString& xml) {
+    const QByteArray bytes = xml.toUtf8();
+    return format == BINARY ? Zlib::compress(bytes) : bytes;
+}
+
+void BackendRoute::send(httplib::Response& response, int format, const QString& xml) {
+    const QByteArray bytes = encodeReply(format, xml);
+    response.set_content(bytes.constData(), std::size_t(bytes.size()),
+                         format == BINARY ? "application/octet-stream" : "text/xml; charset=utf-8");
+}
+
+QString BackendRoute::run(DemoContext& context, const OperationRequest& request) {
+    if (request.action.isEmpty())
+        return errorReply(-1, QStringLiteral("Ação não informada."));
+    if (!isConteudo(request.targetClass))
+        return errorReply(-1, QStringLiteral("Classe desconhecida: %1.").arg(request.targetClass));
+    const OperationHandler handler = context.operations.find(request.action);
+    if (!handler)
+        return errorReply(-1, QStringLiteral("Ação desconhecida: %1.").arg(request.action));
+    QDomDocument document;
+    QDomElement root = document.createElement(QStringLiteral("resposta"));
+    document.appendChild(root);
+    QDomElement body = document.createElement(QStringLiteral("body"));
+    root.appendChild(body);
+    OperationOutcome outcome;
+    try {
+        outcome = handler(request, body);
+    } catch (const std::exception& e) {
+        return errorReply(-1, QStringLiteral("Falha interna: %1").arg(QString::fromUtf8(e.what())));
+    }
+    if (!outcome.success)
+        return errorReply(outcome.error, outcome.message);
+    return BackendForm::compactXml(root);
+}
+
+bool BackendRoute::applyFaults(DemoContext& context, const QString& action, int format,
+                               httplib::Response& response) {
+    Faults& faults = context.faults;
+    const QString only = faults.value(QStringLiteral("backend.action"));
+    if (!only.isEmpty() && only != action)
+        return false;
+    const bool any = !faults.value("backend.delay").isEmpty() || faults.isOn("backend.drop") ||
+                     faults.isOn("backend.garbage") || !faults.value("backend.error").isEmpty();
+    if (!any || !faults.takeUse(QStringLiteral("backend")))
+        return false;
+    if (const double delay = faults.number(QStringLiteral("backend.delay")); delay > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(qint64(qMin(delay, 600000.0))));
+    if (faults.isOn("backend.drop")) {
+        // Headers promise a body that never comes: the connection is closed mid-reply.
+        response.set_content_provider(1024, "application/octet-stream",
+                                      [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+        return true;
+    }
+    if (faults.isOn("backend.garbage")) {
+        static const char garbage[] = "\x01\x02 not a reply \xff\xfe";
+        response.set_content(garbage, sizeof garbage - 1, "application/octet-stream");
+        return true;
+    }
+    if (const QString code = faults.value("backend.error"); !code.isEmpty()) {
+        const QString message = faults.value("backend.message");
+        send(response, format,
+             errorReply(code.toInt(), message.isEmpty() ? QStringLiteral("Erro simulado.") : message,
+                        faults.isOn("backend.debug"),
+                        QStringLiteral("diagnóstico do servidor de demonstração")));
+        return true;
+    }
+    return false;
+}
+
+void BackendRoute::handle(DemoContext& context, const httplib::Request& http, httplib::Response& response) {
+    const int format = header(http, "Backend-Protocol") == QLatin1String("1") ? BINARY : TEXT;
+    const QByteArray body = QByteArray::fromStdString(http.body);
+    QString problem;
+    const std::optional<Decoded> decoded = decode(format, body, http, &problem);
+    if (!decoded) {
+        send(response, format, errorReply(-2, problem));
+        return;
+    }
+    context.calls.record(decoded->call);
+    if (applyFaults(context, decoded->request.action, format, response))
+        return;
+    if (!decoded->markerPresent) {
+        send(response, format, errorReply(-3, QStringLiteral("Cliente não reconhecido.")));
+        return;
+    }
+    send(response, format, run(context, decoded->request));
+}
+
+void BackendRoute::install(httplib::Server& server, DemoContext& context) {
+    DemoContext* ctx = &context;
+    server.Post("/sistema/backend", [ctx](const httplib::Request& http, httplib::Response& response) {
+        handle(*ctx, http, response);
+    });
+}

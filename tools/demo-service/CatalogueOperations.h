@@ -1,0 +1,21 @@
+#pragma once
+
+#include "BackendOperations.h"
+
+struct DemoContext;
+
+// The backend operations of the class Conteudo over the demo catalogue: every one of the sixteen,
+// the playback ones (selectCanal, the drop points, selectMidia, keepAlive) as stand-ins until the
+// content servers register theirs.
+class CatalogueOperations {
+public:
+    static void install(DemoContext& context);
+
+    // The server's time as the replies write it (day-first, local time).
+    static QString serverTime();
+    // Whether a client version is older than the service's current one (dotted numbers).
+    static bool isOlderVersion(const QString& versaoMobile);
+    // <name a="..."/> appended to parent.
+    static QDomElement appendElement(QDomElement& parent, const QString& name,
+                                     const QList<QPair<QString, QString>>& attributes = {});
+};

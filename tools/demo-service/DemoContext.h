@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class BackendOperations;
+class CallLog;
+class DemoCatalogue;
+class Faults;
+
+// What the parts of the demo service share: where it listens, its data folder, the fault settings,
+// the catalogue and its counters, the table of backend operations and the log of calls.
+struct DemoContext {
+    QString host;
+    int port = 0;
+    QString baseUrl; // http://HOST:PORT
+    QString dataDir; // media cache and other files; nothing is read or written outside it
+    Faults& faults;
+    DemoCatalogue& catalogue;
+    BackendOperations& operations;
+    CallLog& calls; // what the backend has seen (admin route)
+};

@@ -1,0 +1,119 @@
+#include "DemoService.h"
+
+#include "AdminRoute.h"
+#include "BackendRoute.h"
+#include "CatalogueOperations.h"
+#include "DemoContext.h"
+#include "FileRoute.h"
+#include "SitePages.h"
+#include "content/ContentServers.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <cstdio>
+#include <httplib.h>
+
+namespace {
+constexpr std::size_t WORKER_THREADS = 64;
+constexpr std::size_t MAX_PAYLOAD = 16 * 1024 * 1024;
+
+QString usage() {
+    return QStringLiteral(
+        "usage: merovantv-demo [--host 127.0.0.1] [--port N|0] [--data DIR] [--faults SPEC]");
+}
+} // namespace
+
+// Until the content servers are built in, the backend's stand-ins answer for them.
+__attribute__((weak)) void installContentServers(httplib::Server&, DemoContext&) {}
+
+std::optional<DemoService::Options> DemoService::parseArguments(const QStringList& args, QString* error) {
+    Options options;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& name = args.at(i);
+        if (i + 1 >= args.size()) {
+            *error = name == QLatin1String("--help")
+                         ? usage()
+                         : QStringLiteral("missing value of %1\n%2").arg(name, usage());
+            return std::nullopt;
+        }
+        const QString value = args.at(++i);
+        if (name == QLatin1String("--host")) {
+            options.host = value;
+        } else if (name == QLatin1String("--port")) {
+            bool ok = false;
+            options.port = value.toInt(&ok);
+            if (!ok || options.port < 0 || options.port > 65535) {
+                *error = QStringLiteral("bad port \"%1\"").arg(value);
+                return std::nullopt;
+            }
+        } else if (name == QLatin1String("--data")) {
+            options.dataDir = value;
+        } else if (name == QLatin1String("--faults")) {
+            options.faults = value;
+        } else {
+            *error = QStringLiteral("unknown option %1\n%2").arg(name, usage());
+            return std::nullopt;
+        }
+    }
+    if (options.dataDir.isEmpty())
+        options.dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                          QStringLiteral("/merovantv-demo");
+    return options;
+}
+
+DemoService::DemoService(Options options)
+    : m_options(std::move(options)), m_server(std::make_unique<httplib::Server>()) {}
+
+DemoService::~DemoService() = default;
+
+bool DemoService::prepareDataDir(QString* error) {
+    QDir dir(m_options.dataDir);
+    if (!dir.mkpath(QStringLiteral("."))) {
+        *error = QStringLiteral("cannot create the data folder %1").arg(m_options.dataDir);
+        return false;
+    }
+    m_options.dataDir = QDir(dir.absolutePath()).canonicalPath();
+    return true;
+}
+
+void DemoService::installRoutes(DemoContext& context) {
+    CatalogueOperations::install(context);
+    BackendRoute::install(*m_server, context);
+    FileRoute::install(*m_server);
+    SitePages::install(*m_server);
+    AdminRoute::install(*m_server, context);
+    installContentServers(*m_server, context);
+}
+
+int DemoService::run() {
+    QString error;
+    if (!m_faults.parse(m_options.faults, &error) || !prepareDataDir(&error)) {
+        std::fprintf(stderr, "merovantv-demo: %s\n", qPrintable(error));
+        return 2;
+    }
+    httplib::Server& server = *m_server;
+    server.new_task_queue = [] { return new httplib::ThreadPool(WORKER_THREADS); };
+    server.set_payload_max_length(MAX_PAYLOAD);
+    server.set_keep_alive_timeout(5);
+    const std::string host = m_options.host.toStdString();
+    int port = m_options.port;
+    if (port == 0)
+        port = server.bind_to_any_port(host);
+    else if (!server.bind_to_port(host, port))
+        port = -1;
+    if (port <= 0) {
+        std::fprintf(stderr, "merovantv-demo: cannot listen on %s:%d\n", host.c_str(), m_options.port);
+        return 1;
+    }
+    const QString baseUrl = QStringLiteral("http://%1:%2").arg(m_options.host).arg(port);
+    DemoContext context{m_options.host, port,        baseUrl,      m_options.dataDir,
+                        m_faults,       m_catalogue, m_operations, m_calls};
+    installRoutes(context);
+    std::printf("listening on %s\n", qPrintable(baseUrl));
+    std::fflush(stdout);
+    return server.listen_after_bind() ? 0 : 1;
+}
+
+void DemoService::stop() {
+    m_server->stop();
+}
