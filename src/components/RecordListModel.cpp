@@ -1,0 +1,66 @@
+#include "components/RecordListModel.h"
+
+#include "components/AppImages.h"
+
+void RecordListModel::setList(RecordListPtr list) {
+    beginResetModel();
+    m_list = std::move(list);
+    endResetModel();
+    emit countChanged();
+}
+
+void RecordListModel::refresh() {
+    setList(m_list);
+}
+
+RecordPtr RecordListModel::at(int row) const {
+    if (!m_list || row < 0 || row >= m_list->size())
+        return nullptr;
+    return m_list->at(row);
+}
+
+int RecordListModel::indexOf(const RecordPtr& record) const {
+    if (!m_list || !record)
+        return -1;
+    return int(m_list->indexOf(record));
+}
+
+QString RecordListModel::kindOf(const CatalogueRecord& record) {
+    if (record.has(QStringLiteral("cd_produtora")))
+        return QStringLiteral("produtora");
+    if (record.has(QStringLiteral("cd_midia")))
+        return QStringLiteral("midia");
+    return QStringLiteral("canal");
+}
+
+int RecordListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant RecordListModel::data(const QModelIndex& index, int role) const {
+    const RecordPtr record = at(index.row());
+    if (!record)
+        return {};
+    switch (role) {
+    case DescricaoRole:
+        return record->value(QStringLiteral("descricao"));
+    case MensagemRole:
+        return record->value(QStringLiteral("mensagem"));
+    case TextoListaRole:
+        return record->value(QStringLiteral("texto_lista"));
+    case IconeRole:
+        return AppImages::at(record->icone);
+    case KindRole:
+        return kindOf(*record);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> RecordListModel::roleNames() const {
+    return {{DescricaoRole, "descricao"},
+            {MensagemRole, "mensagem"},
+            {IconeRole, "icone"},
+            {KindRole, "kind"},
+            {TextoListaRole, "texto_lista"}};
+}

@@ -1,0 +1,136 @@
+#include "platform/device/Device.h"
+
+#include "platform/device/BackKeyEvent.h"
+
+#include <QDesktopServices>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodQueryEvent>
+#include <QScreen>
+#include <QWindow>
+
+Device::Device(QObject* parent) : QObject(parent) {
+    connect(&m_swipe, &SwipeRecognizer::swipedRight, this, &Device::swipedRight);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(app->inputMethod(), &QInputMethod::keyboardRectangleChanged, this,
+                &Device::keyboardHeightChanged);
+        connect(app, &QGuiApplication::focusObjectChanged, this, &Device::keyboardHeightChanged);
+    }
+}
+
+Device* Device::instance() {
+    static Device* device = new Device();
+    return device;
+}
+
+void Device::attachWindow(QWindow* window) {
+    if (m_window == window)
+        return;
+    m_window = window;
+    m_swipe.watch(window);
+    if (window) {
+        connect(window, &QWindow::screenChanged, this, &Device::densityChanged);
+        applyOrientation();
+    }
+    emit densityChanged();
+}
+
+bool Device::backKey(bool released) {
+    BackKeyEvent event(released);
+    if (released)
+        emit backKeyReleased(&event);
+    else
+        emit backKeyPressed(&event);
+    if (released && !event.defaultPrevented() && m_backDefault)
+        m_backDefault();
+    return true;
+}
+
+int Device::keyboardHeight() const {
+    if (m_emulatedKeyboard > 0) {
+        QObject* focus = QGuiApplication::focusObject();
+        if (!focus)
+            return 0;
+        QInputMethodQueryEvent query(Qt::ImEnabled);
+        QCoreApplication::sendEvent(focus, &query);
+        return query.value(Qt::ImEnabled).toBool() ? m_emulatedKeyboard : 0;
+    }
+    const QInputMethod* input = QGuiApplication::inputMethod();
+    return input && input->isVisible() ? int(input->keyboardRectangle().height()) : 0;
+}
+
+void Device::emulateSoftKeyboard(int height) {
+    m_emulatedKeyboard = qMax(0, height);
+    emit keyboardHeightChanged();
+}
+
+void Device::setOrientation(Orientation orientation) {
+    if (m_orientation == orientation)
+        return;
+    m_orientation = orientation;
+    applyOrientation();
+    emit orientationChanged();
+}
+
+void Device::applyOrientation() {
+    if (!m_window || m_fullScreen)
+        return;
+    const QSize size = m_orientation == Portrait ? kPortraitSize : kPortraitSize.transposed();
+    m_window->resize(size);
+}
+
+void Device::setFullScreen(bool on) {
+    if (m_fullScreen == on)
+        return;
+    m_fullScreen = on;
+    if (m_window) {
+        if (on) {
+            m_window->showFullScreen();
+        } else {
+            m_window->showNormal();
+            applyOrientation();
+        }
+    }
+    emit fullScreenChanged();
+}
+
+void Device::setKeepAwake(bool on) {
+    if (on == keepAwake())
+        return;
+    if (on)
+        m_inhibitor.inhibit(QStringLiteral("Reproduzindo vídeo"));
+    else
+        m_inhibitor.release();
+    emit keepAwakeChanged();
+}
+
+qreal Device::devicePixelRatio() const {
+    if (m_window)
+        return m_window->devicePixelRatio();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+QSize Device::screenResolution() const {
+    const QSize logical = m_orientation == Portrait ? kPortraitSize : kPortraitSize.transposed();
+    return logical * devicePixelRatio();
+}
+
+qreal Device::density() const {
+    return m_densityOverride > 0 ? m_densityOverride : 160.0 * devicePixelRatio();
+}
+
+void Device::setDensityOverride(qreal dpi) {
+    m_densityOverride = qMax<qreal>(0, dpi);
+    emit densityChanged();
+}
+
+void Device::openUrl(const QUrl& address) {
+    if (!address.isValid())
+        return;
+    if (m_browserOpener)
+        m_browserOpener(address);
+    else
+        QDesktopServices::openUrl(address);
+}

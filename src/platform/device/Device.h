@@ -1,0 +1,96 @@
+#pragma once
+
+#include "platform/device/ScreenSaverInhibitor.h"
+#include "platform/device/SwipeRecognizer.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QUrl>
+#include <QWindow>
+#include <functional>
+
+class BackKeyEvent;
+
+// The device facilities the screens use. On the desktop the window plays the phone: 480 x 800 in
+// portrait, 800 x 480 in landscape; the back key is Qt::Key_Back or Escape, forwarded by the QML host
+// when no item took it.
+class Device : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int keyboardHeight READ keyboardHeight NOTIFY keyboardHeightChanged)
+    Q_PROPERTY(Orientation orientation READ orientation NOTIFY orientationChanged)
+    Q_PROPERTY(bool fullScreen READ fullScreen NOTIFY fullScreenChanged)
+    Q_PROPERTY(bool keepAwake READ keepAwake WRITE setKeepAwake NOTIFY keepAwakeChanged)
+    Q_PROPERTY(qreal density READ density NOTIFY densityChanged)
+public:
+    enum Orientation { Portrait, Landscape };
+    Q_ENUM(Orientation)
+
+    static constexpr QSize kPortraitSize{480, 800};
+    static constexpr Orientation kDefaultOrientation = Portrait;
+
+    using BrowserOpener = std::function<void(const QUrl&)>;
+    using BackDefault = std::function<void()>;
+
+    explicit Device(QObject* parent = nullptr);
+    static Device* instance();
+
+    // The window that plays the phone: gestures, resizes and the density follow it.
+    void attachWindow(QWindow* window);
+    QWindow* window() const { return m_window; }
+
+    // Back key: listeners get the event first; on release, unless prevented, the default runs (the
+    // screen stack's pop). Returns true: the key is always consumed.
+    Q_INVOKABLE bool backKey(bool released);
+    void setBackDefault(BackDefault action) { m_backDefault = std::move(action); }
+
+    // Soft keyboard: its height on screen, 0 when hidden.
+    int keyboardHeight() const;
+    // A phone's keyboard cannot show here: tests stand one in that "shows" with this height exactly while
+    // an editable item has the focus (0 turns the stand-in off).
+    void emulateSoftKeyboard(int height);
+
+    Orientation orientation() const { return m_orientation; }
+    Q_INVOKABLE void setOrientation(Device::Orientation orientation);
+    Q_INVOKABLE void setDefaultOrientation() { setOrientation(kDefaultOrientation); }
+    bool fullScreen() const { return m_fullScreen; }
+    Q_INVOKABLE void setFullScreen(bool on);
+
+    bool keepAwake() const { return m_inhibitor.active(); }
+    void setKeepAwake(bool on);
+
+    // The phone's screen in device pixels, in the current orientation.
+    QSize screenResolution() const;
+    // Dots per inch for picking an image density: 160 for each device pixel per logical pixel.
+    qreal density() const;
+    // Overrides the density (tests and screenshots of other densities); 0 returns to the window's.
+    void setDensityOverride(qreal dpi);
+
+    Q_INVOKABLE void openUrl(const QUrl& address);
+    // Replaces the system browser (tests capture the address); an empty function restores it.
+    void setBrowserOpener(BrowserOpener opener) { m_browserOpener = std::move(opener); }
+
+signals:
+    void backKeyPressed(BackKeyEvent* event);
+    void backKeyReleased(BackKeyEvent* event);
+    void swipedRight();
+    void keyboardHeightChanged();
+    void orientationChanged();
+    void fullScreenChanged();
+    void keepAwakeChanged();
+    void densityChanged();
+
+private:
+    qreal devicePixelRatio() const;
+    void applyOrientation();
+
+    QPointer<QWindow> m_window;
+    SwipeRecognizer m_swipe;
+    ScreenSaverInhibitor m_inhibitor;
+    BackDefault m_backDefault;
+    BrowserOpener m_browserOpener;
+    Orientation m_orientation = kDefaultOrientation;
+    bool m_fullScreen = false;
+    int m_emulatedKeyboard = 0;
+    qreal m_densityOverride = 0;
+};

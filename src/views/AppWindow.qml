@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import MerovanTV.Views
+
+// The window that plays the phone: 480 x 800 in portrait, dark Material look on black. The screens sit
+// above the soft keyboard; a back key that no item took goes to the device layer.
+ApplicationWindow {
+    id: window
+
+    width: 480
+    height: 800
+    visible: true
+    title: "MerovanTV"
+    color: "black"
+    Material.theme: Material.Dark
+    Material.accent: Material.Teal
+    Material.primary: "#1f1f1f"
+
+    function isBackKey(key) { return key === Qt.Key_Back || key === Qt.Key_Escape }
+
+    FocusScope {
+        id: root
+        objectName: "appRoot"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: Math.max(0, parent.height - Device.keyboardHeight)
+        focus: true
+
+        Keys.onPressed: (event) => { if (window.isBackKey(event.key)) event.accepted = Device.backKey(false) }
+        Keys.onReleased: (event) => { if (window.isBackKey(event.key)) event.accepted = Device.backKey(true) }
+
+        ScreenHost {
+            anchors.fill: parent
+            focus: true
+        }
+    }
+}

@@ -1,0 +1,74 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MerovanTV.Components
+import MerovanTV.Views
+
+// Producer search.
+ScreenPage {
+    id: page
+    objectName: "Pesquisa"
+
+    controller: PesquisaController {
+        id: ctl
+        screenData: page.screenData
+        onFocusField: ti_pesquisar.forceActiveFocus()
+        onClearFieldFocus: page.forceActiveFocus()
+    }
+
+    header: TitleBar {
+        leftContent: [
+            BackControl { onClicked: ctl.voltarClicked() }
+        ]
+        actions: [
+            Item {
+                width: page.width - 150
+                height: parent.height
+                NativeText {
+                    id: ti_pesquisar
+                    objectName: "ti_pesquisar"
+                    anchors.fill: parent
+                    anchors.topMargin: 10
+                    anchors.bottomMargin: 10
+                    prompt: "Nome da produtora"
+                    returnKeyLabel: "search"
+                    text: ctl.ti_pesquisar
+                    onTextChanged: ctl.ti_pesquisar = text
+                    onEnter: ctl.bu_pesquisarClicked()
+                    onBack: ctl.voltarClicked()
+                }
+            },
+            ActionButton {
+                objectName: "bu_pesquisar"
+                iconSource: AppImages.icon("pesquisar")
+                onClicked: ctl.bu_pesquisarClicked()
+            }
+        ]
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ErrorBanner {
+            Layout.fillWidth: true
+            text: ctl.lb_error
+        }
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            ProducerList {
+                anchors.fill: parent
+                model: ctl.listagem
+                selectedIndex: ctl.listagemIndex
+                onRowTapped: (row) => ctl.listagemTapped(row)
+            }
+            BusyIndicator {
+                objectName: "bi_busy"
+                anchors.centerIn: parent
+                running: ctl.bi_busy
+                visible: ctl.bi_busy
+            }
+        }
+    }
+}
