@@ -1,0 +1,35 @@
+#include "platform/video/PlaybackClock.h"
+
+#include "platform/time/TimeSource.h"
+
+qint64 PlaybackClock::now() {
+    return TimeSource::instance().elapsedMs();
+}
+
+qint64 PlaybackClock::position() const {
+    return m_running ? m_anchorMedia + (now() - m_anchorClock) : m_anchorMedia;
+}
+
+void PlaybackClock::setPosition(qint64 mediaMs) {
+    m_anchorMedia = mediaMs;
+    m_anchorClock = now();
+}
+
+void PlaybackClock::start() {
+    if (m_running)
+        return;
+    m_anchorClock = now();
+    m_running = true;
+}
+
+void PlaybackClock::stop() {
+    if (!m_running)
+        return;
+    m_anchorMedia = position();
+    m_running = false;
+}
+
+void PlaybackClock::follow(qint64 mediaMs) {
+    if (m_running)
+        setPosition(mediaMs);
+}

@@ -1,0 +1,32 @@
+#include "platform/video/SoftwareFrameScaler.h"
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+SoftwareFrameScaler::~SoftwareFrameScaler() {
+    sws_freeContext(m_context);
+}
+
+QImage SoftwareFrameScaler::scale(const VideoFrame& frame, const QSize& size) {
+    const AVFrame* picture = frame.avFrame();
+    if (!picture || size.isEmpty() || picture->width <= 0 || picture->height <= 0)
+        return {};
+    // AV_PIX_FMT_RGB32 is QImage's 0xAARRGGBB in native byte order.
+    m_context = sws_getCachedContext(m_context, picture->width, picture->height,
+                                     AVPixelFormat(picture->format), size.width(), size.height(),
+                                     AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!m_context)
+        return {};
+    const int* coefficients = sws_getCoefficients(frame.isBt709() ? SWS_CS_ITU709 : SWS_CS_ITU601);
+    sws_setColorspaceDetails(m_context, coefficients, frame.isFullRange() ? 1 : 0,
+                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+    QImage image(size, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    uint8_t* target[1] = {image.bits()};
+    const int targetStride[1] = {int(image.bytesPerLine())};
+    if (sws_scale(m_context, picture->data, picture->linesize, 0, picture->height, target, targetStride) <= 0)
+        return {};
+    return image;
+}

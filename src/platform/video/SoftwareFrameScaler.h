@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/video/VideoFrame.h"
+
+#include <QImage>
+
+struct SwsContext;
+
+// The software path of the video surface: the picture converted to RGB and scaled with smoothing by
+// libswscale, straight to the size it is shown at.
+class SoftwareFrameScaler {
+public:
+    SoftwareFrameScaler() = default;
+    ~SoftwareFrameScaler();
+    SoftwareFrameScaler(const SoftwareFrameScaler&) = delete;
+    SoftwareFrameScaler& operator=(const SoftwareFrameScaler&) = delete;
+
+    // A null image when the picture cannot be converted.
+    QImage scale(const VideoFrame& frame, const QSize& size);
+
+private:
+    SwsContext* m_context = nullptr;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/video/PlaybackClock.h"
+
+#include <deque>
+
+// The media time line of one stream since play, ResetBegin or ResetSeek: where it starts (the first
+// sample's time), how far the appended samples reach, and the playhead. The buffer length and the
+// stream time are read from it.
+class StreamTimeline {
+public:
+    // A new time line: nothing appended, the playhead at its start.
+    void reset();
+    void noteSample(qint64 dts, qint64 pts, qsizetype bytes);
+
+    bool hasMedia() const { return m_start >= 0; }
+    // Media milliseconds; the playhead never runs past the last sample appended.
+    qint64 playhead() const;
+    qint64 end() const { return m_end; }
+    qint64 bufferedMs() const { return hasMedia() ? qMax<qint64>(0, m_end - playhead()) : 0; }
+    // Seconds presented since the start of the time line.
+    double seconds() const { return hasMedia() ? qMax<qint64>(0, playhead() - m_start) / 1000.0 : 0.0; }
+
+    PlaybackClock& clock() { return m_clock; }
+    // Holds the playhead where it is (at most at the end) and stops it there.
+    void stopAtPlayhead();
+    // Everything ahead of the playhead was dropped (a seek).
+    void dropAhead();
+    // The playhead moves on to mediaMs (a live catch-up); what lies before is not played.
+    void jumpTo(qint64 mediaMs);
+    // Bytes of the samples the playhead has passed since the last call.
+    qint64 takePlayedBytes();
+
+private:
+    struct Sample {
+        qint64 dts;
+        qsizetype bytes;
+    };
+    PlaybackClock m_clock;
+    qint64 m_start = -1;
+    qint64 m_end = -1;
+    std::deque<Sample> m_unplayed;
+};

@@ -1,0 +1,4 @@
+#pragma once
+
+// The kinds of error the engine reports asynchronously from a connection or a stream.
+enum class VideoErrorKind { AsyncError, IoError, SecurityError };

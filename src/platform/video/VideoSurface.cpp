@@ -1,0 +1,91 @@
+#include "platform/video/VideoSurface.h"
+
+#include "platform/video/VideoStream.h"
+#include "platform/video/YuvVideoNode.h"
+
+#include <QElapsedTimer>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QtQml/qqml.h>
+
+VideoSurface::VideoSurface(QQuickItem* parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents, true);
+    setImplicitSize(320, 240);
+    setSize(QSizeF(320, 240));
+}
+
+void VideoSurface::registerQmlType() {
+    qmlRegisterType<VideoSurface>("MerovanTV.Video", 1, 0, "VideoSurface");
+}
+
+void VideoSurface::setStream(VideoStream* stream) {
+    if (stream == m_stream)
+        return;
+    QObject::disconnect(m_frameConnection);
+    m_stream = stream;
+    if (stream)
+        m_frameConnection = connect(stream, &VideoStream::frameChanged, this, &VideoSurface::takeFrame);
+    takeFrame();
+    emit streamChanged();
+}
+
+void VideoSurface::takeFrame() {
+    m_frame = m_stream ? m_stream->currentFrame() : VideoFrame();
+    m_frameChanged = true;
+    update();
+}
+
+QSGNode* VideoSurface::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    QElapsedTimer cost;
+    cost.start();
+    const bool changed = m_frameChanged;
+    m_frameChanged = false;
+    if (m_frame.isNull() || width() <= 0 || height() <= 0) {
+        delete old;
+        m_nodePath = Path::None;
+        return nullptr;
+    }
+    QSGNode* node =
+        YuvVideoNode::canDraw(window(), m_frame) ? shaderNode(old, changed) : softwareNode(old, changed);
+    if (changed) {
+        m_drawn.fetch_add(1);
+        m_drawNanoseconds.fetch_add(cost.nsecsElapsed());
+    }
+    m_lastPath.store(m_nodePath);
+    return node;
+}
+
+QSGNode* VideoSurface::shaderNode(QSGNode* old, bool changed) {
+    auto* node = m_nodePath == Path::Shader ? static_cast<YuvVideoNode*>(old) : nullptr;
+    if (!node) {
+        delete old;
+        node = new YuvVideoNode(window());
+        m_nodePath = Path::Shader;
+        changed = true;
+    }
+    if (changed)
+        node->setFrame(m_frame);
+    node->setRect(boundingRect());
+    return node;
+}
+
+QSGNode* VideoSurface::softwareNode(QSGNode* old, bool changed) {
+    auto* node = m_nodePath == Path::Software ? static_cast<QSGImageNode*>(old) : nullptr;
+    if (!node) {
+        delete old;
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+        node->setFiltering(QSGTexture::Linear);
+        m_nodePath = Path::Software;
+        changed = true;
+    }
+    // Converted at the size the picture is shown at, in device pixels.
+    const QSize pixels = (size() * window()->effectiveDevicePixelRatio()).toSize();
+    if (changed || !node->texture() || node->texture()->textureSize() != pixels) {
+        const QImage image = m_scaler.scale(m_frame, pixels);
+        if (!image.isNull())
+            node->setTexture(window()->createTextureFromImage(image));
+    }
+    node->setRect(boundingRect());
+    return node;
+}

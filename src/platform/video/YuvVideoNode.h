@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/video/VideoFrame.h"
+#include "platform/video/YuvMaterial.h"
+
+#include <QSGGeometry>
+#include <QSGGeometryNode>
+#include <array>
+
+class QQuickWindow;
+class QSGTexture;
+
+// The GPU path of the video surface under OpenGL: the Y, U and V planes of a 4:2:0 picture go up
+// as three single-channel textures, kept from frame to frame, and YuvMaterial's shader converts
+// them while drawing. Used on the render thread with the scene graph's OpenGL context current.
+class YuvVideoNode : public QSGGeometryNode {
+public:
+    explicit YuvVideoNode(QQuickWindow* window);
+    ~YuvVideoNode() override;
+
+    // Only OpenGL with a current context and a 4:2:0 picture can take this path.
+    static bool canDraw(QQuickWindow* window, const VideoFrame& frame);
+    void setFrame(const VideoFrame& frame);
+    void setRect(const QRectF& rect);
+
+private:
+    struct Plane {
+        unsigned int id = 0;
+        QSize size;
+        QSGTexture* texture = nullptr;
+    };
+    void makePlanes(const QSize& lumaSize);
+    void releasePlanes();
+    void upload(const Plane& plane, const uint8_t* data, int lineSize);
+
+    QQuickWindow* m_window;
+    QSGGeometry m_geometry;
+    YuvMaterial m_material;
+    std::array<Plane, 3> m_planes;
+    bool m_redTextures = false;
+    bool m_rowLength = false;
+    QByteArray m_packed;
+};
