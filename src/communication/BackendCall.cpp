@@ -21,8 +21,11 @@ quint64 randomBelow(double limit) {
     return quint64(QRandomGenerator::global()->generateDouble() * limit);
 }
 
-QByteArray latin(const QString& text) {
-    return text.toUtf8();
+// A header value, never null: Qt drops a header whose value is null, and an empty closed-code list is
+// still sent.
+QByteArray headerValue(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return bytes.isNull() ? QByteArray("") : bytes;
 }
 
 BackendRequest::Encoded encodeBinary(const QNetworkRequest& base, const BackendForm::Fields& fields,
@@ -32,11 +35,11 @@ BackendRequest::Encoded encodeBinary(const QNetworkRequest& base, const BackendF
     QNetworkRequest& request = encoded.request;
     request.setRawHeader("Content-Type", "application/octet-stream");
     request.setRawHeader("Backend-Protocol", "1");
-    request.setRawHeader("Backend-Class", latin(target));
-    request.setRawHeader("Backend-Action", latin(action));
+    request.setRawHeader("Backend-Class", headerValue(target));
+    request.setRawHeader("Backend-Action", headerValue(action));
     request.setRawHeader("Backend-Timeout", QByteArray::number(timeout));
-    request.setRawHeader("Backend-CallCode", latin(callCode));
-    request.setRawHeader("Backend-ClosedCallCodes", latin(closedList));
+    request.setRawHeader("Backend-CallCode", headerValue(callCode));
+    request.setRawHeader("Backend-ClosedCallCodes", headerValue(closedList));
     return encoded;
 }
 

@@ -132,7 +132,8 @@ bool BackendRoute::applyFaults(DemoContext& context, const QString& action, int 
     if (!only.isEmpty() && only != action)
         return false;
     const bool any = !faults.value("backend.delay").isEmpty() || faults.isOn("backend.drop") ||
-                     faults.isOn("backend.garbage") || !faults.value("backend.error").isEmpty();
+                     faults.isOn("backend.garbage") || !faults.value("backend.error").isEmpty() ||
+                     !faults.value("backend.reply").isEmpty();
     if (!any || !faults.takeUse(QStringLiteral("backend")))
         return false;
     if (const double delay = faults.number(QStringLiteral("backend.delay")); delay > 0)
@@ -146,6 +147,10 @@ bool BackendRoute::applyFaults(DemoContext& context, const QString& action, int 
     if (faults.isOn("backend.garbage")) {
         static const char garbage[] = "\x01\x02 not a reply \xff\xfe";
         response.set_content(garbage, sizeof garbage - 1, "application/octet-stream");
+        return true;
+    }
+    if (const QString reply = faults.value("backend.reply"); !reply.isEmpty()) {
+        send(response, format, reply);
         return true;
     }
     if (const QString code = faults.value("backend.error"); !code.isEmpty()) {

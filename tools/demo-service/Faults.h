@@ -11,6 +11,7 @@
 //   backend.error=CODE      answer an error reply with this code (backend.message=TEXT, backend.debug=true)
 //   backend.garbage=true    answer bytes that neither decompress nor parse
 //   backend.drop=true       close the connection without a whole reply
+//   backend.reply=XML       answer this reply envelope as it stands (percent-encoded in a SPEC)
 //   backend.action=NAME     the backend faults hit only this action
 //   backend.times=N         the backend faults hit the next N calls only, then switch off
 // Other parts (the content servers) keep their own names here, such as "<server>.<fault>".

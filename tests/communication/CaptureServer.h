@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+// A loopback HTTP peer that keeps every request exactly as it came (header lines in order, body) and
+// answers as the test tells it: with a reply body, never (held), or by closing the connection.
+class CaptureServer : public QObject {
+    Q_OBJECT
+public:
+    enum class Behaviour { Answer, Hold, Close };
+
+    struct Request {
+        QByteArray method, path;
+        QList<QPair<QByteArray, QByteArray>> headers; // in the order sent
+        QByteArray body;
+        QByteArray header(const QByteArray& name) const;
+    };
+
+    CaptureServer();
+    QString url() const;
+
+    // What the next requests get, in order; when the list is used up, every request gets the default.
+    void queue(Behaviour behaviour, const QByteArray& reply = {});
+    void setDefault(Behaviour behaviour, const QByteArray& reply = {});
+
+    QList<Request> requests;
+
+signals:
+    void received();
+
+private:
+    void readFrom(QTcpSocket* socket);
+    void respond(QTcpSocket* socket);
+
+    QTcpServer m_server;
+    QMap<QTcpSocket*, QByteArray> m_buffers;
+    QList<QPair<Behaviour, QByteArray>> m_queue;
+    QPair<Behaviour, QByteArray> m_default{Behaviour::Hold, {}};
+};

@@ -1,0 +1,128 @@
+#include "DemoProcess.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace {
+constexpr int START_WAIT_MS = 20000;
+constexpr int REQUEST_WAIT_MS = 20000;
+} // namespace
+
+QString DemoProcess::program() {
+    const QString dir = qEnvironmentVariable("MRV_BIN_DIR");
+    return (dir.isEmpty() ? QStringLiteral(".") : dir) + QStringLiteral("/merovantv-demo");
+}
+
+DemoProcess::DemoProcess(const QString& faults) {
+    QStringList args{"--host", "127.0.0.1", "--port", "0", "--data", m_data.path()};
+    if (!faults.isEmpty())
+        args << "--faults" << faults;
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.start(program(), args);
+    if (!m_process.waitForStarted(START_WAIT_MS)) {
+        m_error = QStringLiteral("cannot start %1: %2").arg(program(), m_process.errorString());
+        return;
+    }
+    const QRegularExpression ready(QStringLiteral("^listening on http://127\\.0\\.0\\.1:(\\d+)$"));
+    QDeadlineTimer deadline(START_WAIT_MS);
+    while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
+        if (!m_process.canReadLine())
+            m_process.waitForReadyRead(200);
+        while (m_process.canReadLine()) {
+            const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+            const QRegularExpressionMatch match = ready.match(line);
+            if (match.hasMatch()) {
+                m_port = match.captured(1).toInt();
+                return;
+            }
+        }
+    }
+    m_error = QStringLiteral("merovantv-demo did not report its port: %1")
+                  .arg(QString::fromUtf8(m_process.readAllStandardError()));
+}
+
+DemoProcess::~DemoProcess() {
+    stop();
+}
+
+void DemoProcess::stop() {
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+QString DemoProcess::baseUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+DemoProcess::Answer DemoProcess::request(const QByteArray& verb, const QString& path, const QByteArray& body,
+                                         const QList<QPair<QByteArray, QByteArray>>& headers) {
+    QNetworkAccessManager network;
+    QNetworkRequest request{QUrl(baseUrl() + path)};
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(name, value);
+    QNetworkReply* reply = network.sendCustomRequest(request, verb, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(REQUEST_WAIT_MS, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    Answer answer;
+    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answer.body = reply->readAll();
+    answer.contentType = reply->rawHeader("Content-Type");
+    reply->abort();
+    delete reply;
+    return answer;
+}
+
+bool DemoProcess::setFaults(const QString& spec) {
+    return request("POST", QStringLiteral("/admin/faults"), spec.toUtf8()).status == 200;
+}
+
+QJsonArray DemoProcess::calls() {
+    return QJsonDocument::fromJson(request("GET", QStringLiteral("/admin/calls")).body)
+        .object()
+        .value("calls")
+        .toArray();
+}
+
+QJsonObject DemoProcess::lastCall() {
+    const QJsonArray all = calls();
+    return all.isEmpty() ? QJsonObject() : all.last().toObject();
+}
+
+QStringList DemoProcess::closedCallCodes() {
+    QStringList codes;
+    const QJsonArray list = QJsonDocument::fromJson(request("GET", QStringLiteral("/admin/calls")).body)
+                                .object()
+                                .value("closedCallCodes")
+                                .toArray();
+    for (const QJsonValue& code : list)
+        codes.append(code.toString());
+    return codes;
+}
+
+void DemoProcess::clearCalls() {
+    request("DELETE", QStringLiteral("/admin/calls"));
+}
+
+qint64 DemoProcess::residentKb() const {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid()));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// merovantv-demo started by a test on a free loopback port (from MRV_BIN_DIR), with its own data folder,
+// stopped when the object goes. Its admin route switches faults and shows the calls it has seen.
+class DemoProcess {
+public:
+    explicit DemoProcess(const QString& faults = {});
+    ~DemoProcess();
+
+    bool isRunning() const { return m_port > 0 && m_process.state() == QProcess::Running; }
+    QString error() const { return m_error; }
+    int port() const { return m_port; }
+    qint64 pid() const { return m_process.processId(); }
+    QString baseUrl() const;
+    QString backendUrl() const { return baseUrl() + QStringLiteral("/sistema/backend"); }
+
+    // Admin route (blocking requests on a private event loop).
+    bool setFaults(const QString& spec);
+    bool clearFaults() { return setFaults(QString()); }
+    QJsonArray calls();
+    QJsonObject lastCall();
+    QStringList closedCallCodes();
+    void clearCalls();
+
+    // A blocking HTTP request to the service: status code and body (status 0 on a transport error).
+    struct Answer {
+        int status = 0;
+        QByteArray body;
+        QByteArray contentType;
+    };
+    Answer request(const QByteArray& verb, const QString& path, const QByteArray& body = {},
+                   const QList<QPair<QByteArray, QByteArray>>& headers = {});
+
+    // The path of merovantv-demo (MRV_BIN_DIR).
+    static QString program();
+    // The service's resident memory in kilobytes (from /proc).
+    qint64 residentKb() const;
+    void stop();
+
+private:
+    QProcess m_process;
+    QTemporaryDir m_data;
+    int m_port = 0;
+    QString m_error;
+};

@@ -1,0 +1,248 @@
+// The pieces of the backend call protocol that need no server: parameter texts, the form encoding,
+// zlib, the closed-call-code list, call codes and the reading of replies.
+#include "communication/BackendCall.h"
+#include "communication/BackendForm.h"
+#include "communication/BackendReply.h"
+#include "communication/ClosedCallCodes.h"
+#include "communication/Zlib.h"
+#include "framework/async/events/ExtraInfoError.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+QDomElement elementOf(const QString& xml) {
+    static QList<QDomDocument> keep; // the elements' documents outlive the rows
+    QDomDocument document;
+    document.setContent(xml);
+    keep.append(document);
+    return document.documentElement();
+}
+
+QString code13(int i) {
+    return QStringLiteral("c%1").arg(i, 12, 10, QLatin1Char('0'));
+}
+} // namespace
+
+class TestBackendProtocol : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { ClosedCallCodes::clear(); }
+
+    void parameterText_data() {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("absent") << QVariant() << false << QString();
+        QTest::newRow("empty") << QVariant(QString()) << true << QString();
+        QTest::newRow("text") << QVariant(QStringLiteral("a b&c=d")) << true << QStringLiteral("a b&c=d");
+        QTest::newRow("true") << QVariant(true) << true << QStringLiteral("true");
+        QTest::newRow("false") << QVariant(false) << true << QStringLiteral("false");
+        QTest::newRow("integer") << QVariant(42) << true << QStringLiteral("42");
+        QTest::newRow("real") << QVariant(0.1) << true << QStringLiteral("0.1");
+        QTest::newRow("whole real") << QVariant(3.0) << true << QStringLiteral("3");
+        QTest::newRow("date") << QVariant(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))) << true
+                              << QStringLiteral("05/03/2024 14:07:09");
+        QTest::newRow("list") << QVariant(QStringList{"a", "b", ""}) << true << QStringLiteral("a\nb\n");
+        QTest::newRow("empty list") << QVariant(QVariantList()) << true << QString();
+        QTest::newRow("mixed list") << QVariant(QVariantList{1, true, QVariant()}) << true
+                                    << QStringLiteral("1\ntrue\n");
+        QTest::newRow("xml") << QVariant::fromValue(elementOf("<a x=\"1\">\n  <b>t</b>\n</a>")) << true
+                             << QStringLiteral("<a x=\"1\"><b>t</b></a>");
+    }
+    void parameterText() {
+        QFETCH(QVariant, value);
+        QFETCH(bool, present);
+        QFETCH(QString, text);
+        const std::optional<QString> written = BackendForm::textOf(value);
+        QCOMPARE(written.has_value(), present);
+        if (present)
+            QCOMPARE(*written, text);
+    }
+
+    void absentParametersAreNotFields() {
+        const BackendForm::Fields fields =
+            BackendForm::fieldsOf({{"gone", QVariant()}, {"empty", QString()}, {"n", 1}});
+        QCOMPARE(fields, (BackendForm::Fields{{"empty", ""}, {"n", "1"}}));
+    }
+
+    void formRoundTrip() {
+        const BackendForm::Fields fields{
+            {"descricao", "    "}, {"nome", "São Paulo & co=1+2"}, {"vazio", ""}, {"linhas", "a\nb"}};
+        const QByteArray body = BackendForm::encode(fields);
+        QVERIFY2(!body.contains(' ') && !body.contains('+'), body.constData());
+        QCOMPARE(BackendForm::decode(body), fields);
+    }
+
+    void formDecodesBrowserForms() {
+        QCOMPARE(BackendForm::decode("a=1+2&b&&c=%C3%A7"),
+                 (BackendForm::Fields{{"a", "1 2"}, {"b", ""}, {"c", QStringLiteral("ç")}}));
+    }
+
+    void zlibRoundTrip() {
+        const QByteArray text = QByteArray("ação ").repeated(5000);
+        const QByteArray packed = Zlib::compress(text);
+        QCOMPARE(quint8(packed.at(0)), quint8(0x78)); // an RFC 1950 header, no length prefix
+        QCOMPARE(Zlib::decompress(packed).value_or(QByteArray()), text);
+    }
+
+    void zlibRefusesBadStreams_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("garbage") << QByteArray("not zlib at all");
+        QTest::newRow("cut") << Zlib::compress(QByteArray(1000, 'x')).left(6);
+        QTest::newRow("empty") << QByteArray();
+    }
+    void zlibRefusesBadStreams() {
+        QFETCH(QByteArray, bytes);
+        QString error;
+        QVERIFY(!Zlib::decompress(bytes, &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void zlibLimit() {
+        const QByteArray packed = Zlib::compress(QByteArray(100000, 'x'));
+        QVERIFY(!Zlib::decompress(packed, nullptr, 50000));
+        QVERIFY(Zlib::decompress(packed, nullptr, 100000));
+    }
+
+    void callCodes() {
+        const QRegularExpression shape(QStringLiteral("^[0-9a-z]{3,13}$"));
+        QSet<QString> seen;
+        for (int i = 0; i < 2000; ++i) {
+            const QString code = BackendCall::newCallCode();
+            QVERIFY2(shape.match(code).hasMatch(), qPrintable(code));
+            seen.insert(code);
+        }
+        QVERIFY(seen.size() > 1990);
+    }
+
+    void closedListEmpty() { QVERIFY(ClosedCallCodes::reportable().isEmpty()); }
+
+    // Forty codes of 13 characters: 18 fit (251 characters), the other 22 wait.
+    void closedListLimit() {
+        for (int i = 0; i < 40; ++i)
+            ClosedCallCodes::add(code13(i));
+        QStringList first = ClosedCallCodes::reportable();
+        QCOMPARE(first.size(), 18);
+        QCOMPARE(first.join(',').size(), 251);
+        QCOMPARE(first.first(), code13(0));
+        ClosedCallCodes::remove(first);
+        const QStringList second = ClosedCallCodes::reportable();
+        QCOMPARE(second.size(), 18);
+        QCOMPARE(second.first(), code13(18));
+        ClosedCallCodes::remove(second);
+        QCOMPARE(ClosedCallCodes::reportable().size(), 4);
+    }
+
+    void closedListAddsOnce() {
+        ClosedCallCodes::add("abc");
+        ClosedCallCodes::add("abc");
+        ClosedCallCodes::add(QString());
+        QCOMPARE(ClosedCallCodes::all(), QStringList{"abc"});
+    }
+
+    void replyEnvelope_data() {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("hasBody");
+        QTest::newRow("success") << "<r><body a=\"1\"/></r>" << true << 0 << "" << true;
+        QTest::newRow("warnings")
+            << "<r><body/><warning><message>w1</message><message>w2</message></warning></r>" << true << 0
+            << "" << true;
+        QTest::newRow("error with body")
+            << "<r error=\"5\"><message>Falhou.</message><message>x</message><body "
+               "a=\"2\"/></r>"
+            << false << 5 << "Falhou." << true;
+        QTest::newRow("two bodies") << "<r><body/><body/></r>" << false << 0 << "" << false;
+        QTest::newRow("no body") << "<r><message>m</message></r>" << false << 0 << "m" << false;
+        QTest::newRow("error not a number") << "<r error=\"x\"><body/></r>" << false << 0 << "" << true;
+        QTest::newRow("debug negative, markup")
+            << "<r error=\"-1\" debug=\"true\"><message>Erro.</message><body><a b=\"1\"/></body></r>" << false
+            << -1 << "Erro.\n\n<body><a b=\"1\"/></body>" << true;
+        QTest::newRow("debug negative, text")
+            << "<r error=\"-3\" debug=\"true\"><message>Sessão.</message><body>pilha</body></r>" << false
+            << -3 << "Sessão.\n\npilha" << true;
+        QTest::newRow("debug negative, no body")
+            << "<r error=\"-1\" debug=\"true\"><message>E</message></r>" << false << -1 << "E\n\n"
+            << false;
+        QTest::newRow("debug positive")
+            << "<r error=\"7\" debug=\"true\"><message>E</message><body>pilha</body></r>" << false << 7 << "E"
+            << true;
+    }
+    void replyEnvelope() {
+        QFETCH(QString, xml);
+        QFETCH(bool, success);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        QFETCH(bool, hasBody);
+        QString extra;
+        const std::optional<BackendResponsePtr> read =
+            BackendReply::read(Zlib::compress(xml.toUtf8()), BackendCall::REQUEST_BINARY, extra);
+        QVERIFY(read);
+        const BackendResponsePtr& response = *read;
+        QCOMPARE(response->success(), success);
+        QCOMPARE(response->type(), QStringLiteral("return"));
+        QCOMPARE(response->body().isNull(), !hasBody);
+        QCOMPARE(response->root().tagName(), QStringLiteral("r"));
+        if (!success) {
+            QCOMPARE(response->errorCode(), code);
+            QCOMPARE(response->errorMessage(), message);
+        }
+        QVERIFY(extra.isEmpty());
+    }
+
+    void textReplyIsNotInflated() {
+        QString extra;
+        const auto read = BackendReply::read("<r><body/></r>", BackendCall::REQUEST_TEXT, extra);
+        QVERIFY(read && (*read)->success());
+    }
+
+    void undecodableReplies_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("data");
+        QTest::newRow("not zlib") << QByteArray("<r><body/></r>") << "<r><body/></r>";
+        QTest::newRow("not xml") << Zlib::compress("<r><body>") << "<r><body>";
+        QTest::newRow("empty") << QByteArray() << "";
+    }
+    void undecodableReplies() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, data);
+        QString extra;
+        QVERIFY(!BackendReply::read(bytes, BackendCall::REQUEST_BINARY, extra));
+        QVERIFY2(extra.startsWith("Erro:"), qPrintable(extra));
+        QVERIFY2(extra.endsWith("Dados:" + data + "\n"), qPrintable(extra));
+        // The extra information grows over the tries of one send.
+        const QString once = extra;
+        QVERIFY(!BackendReply::read(bytes, BackendCall::REQUEST_BINARY, extra));
+        QCOMPARE(extra, once + once);
+    }
+
+    void responseCopy() {
+        QString extra;
+        BackendResponsePtr response = *BackendReply::read(
+            "<r error=\"4\"><message>m</message><body x=\"1\"/></r>", BackendCall::REQUEST_TEXT, extra);
+        response->setCallCode("abc");
+        const auto copy = std::dynamic_pointer_cast<BackendResponse>(response->copy());
+        QVERIFY(copy);
+        QCOMPARE(copy->errorCode(), 4);
+        QCOMPARE(copy->success(), false);
+        QCOMPARE(copy->errorMessage(), QStringLiteral("m"));
+        QCOMPARE(copy->body().attribute("x"), QStringLiteral("1"));
+        QCOMPARE(copy->type(), QStringLiteral("return"));
+    }
+
+    void bodyFollowsData() {
+        BackendResponse response;
+        QVERIFY(response.body().isNull());
+        response.setData(QVariant::fromValue(elementOf("<r><body y=\"2\"/></r>")));
+        QCOMPARE(response.body().attribute("y"), QStringLiteral("2"));
+        response.setData(QVariant(QStringLiteral("not a reply")));
+        QVERIFY(response.body().isNull());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackendProtocol)
+#include "tst_backendprotocol.moc"
