@@ -1,0 +1,31 @@
+#pragma once
+
+#include "content/ServerFaults.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace httplib {
+class Server;
+struct Response;
+} // namespace httplib
+
+// Answers a piece request of a content server: the body as it is, or as the server's faults make it.
+// Waits (stalls, slow bodies) end early when the service stops.
+class PieceResponder {
+public:
+    static void serve(httplib::Response& response, QByteArray body, const ServerFaults& faults,
+                      const httplib::Server& server);
+    // The answer for a piece that does not exist yet.
+    static void notYet(httplib::Response& response);
+    static void unknown(httplib::Response& response);
+    // The server cannot make what it should hold (its media failed).
+    static void failed(httplib::Response& response, const QString& why);
+
+private:
+    // Headers promising length bytes, then `cutAt` of body paced by rate (0 = at once), then the
+    // connection closes if it fell short.
+    static void stream(httplib::Response& response, QByteArray body, qsizetype cutAt,
+                       double kilobytesPerSecond, const httplib::Server& server);
+    static void waitWhileRunning(int milliseconds, const httplib::Server& server);
+};
