@@ -1,0 +1,12 @@
+# The content servers' tests: real HTTP against merovantv-demo, whose media the content tests share in
+# the build folder (made by the first of them to start).
+add_library(mrv_test_content STATIC ${CMAKE_CURRENT_LIST_DIR}/content_demo.cpp ${CMAKE_CURRENT_LIST_DIR}/content_demo.h
+            ${CMAKE_CURRENT_LIST_DIR}/content_pieces.cpp ${CMAKE_CURRENT_LIST_DIR}/content_pieces.h)
+target_link_libraries(mrv_test_content PUBLIC mrv_player mrv_comm mrv_media Qt6::Network Qt6::Xml)
+
+set(content_test_libs mrv_test_content mrv_mediaprobe)
+mrv_add_test(NAME content_livepieces SOURCES ${CMAKE_CURRENT_LIST_DIR}/content_livepieces.cpp
+             LIBS ${content_test_libs} TIMEOUT 300)
+foreach(test content_livepieces)
+    add_dependencies(${test} merovantv-demo)
+endforeach()
