@@ -330,10 +330,23 @@ void TestFlvConverter::refusedPieces_data() {
         << QByteArray() << moov({trak(1, "vide", 90000, box("hvc1", zeros(90)))}, {}) << false;
     QTest::newRow("time scale 0") << QByteArray() << moov({trak(1, "vide", 0, entry)}, {}) << false;
     QTest::newRow("sample past the media data")
-        << initPiece() << fragmentPiece({{tfhd(1), {{durationsAndSizes, {{3000, 400}}}}}}, idrSample) << true;
+        << initPiece()
+        << moof({traf(tfhd(1), {trun(durationsAndSizes, 1000, {{3000, 8}})})}) + box("mdat", idrSample)
+        << true;
     QTest::newRow("run offset before the media data")
         << initPiece()
-        << moof({traf(tfhd(1), {trun(durationsAndSizes, -50, {{3000, 8}})})}) + box("mdat", "abcd") << true;
+        << moof({traf(tfhd(1), {trun(durationsAndSizes, -50, {{3000, 8}})})}) + box("mdat", idrSample)
+        << true;
+    QTest::newRow("samples larger than the media data")
+        << initPiece() << fragmentPiece({{tfhd(1), {{durationsAndSizes, {{3000, 400}}}}}}, idrSample)
+        << false;
+    // Two runs over the same bytes: each fits, together they take more than there is.
+    QTest::newRow("runs over the same bytes")
+        << initPiece()
+        << moof({traf(tfhd(1),
+                      {trun(durationsAndSizes, 0, {{3000, 8}}), trun(durationsAndSizes, 0, {{3000, 8}})})}) +
+               box("mdat", idrSample)
+        << false;
     QTest::newRow("unknown trun version with composition offsets")
         << initPiece() << moof({traf(tfhd(1), {trun(allFields, 0, {{3000, 8}}, 3)})}) + box("mdat", "abcd")
         << false;

@@ -109,12 +109,30 @@ void FLVConverter::processMovieFragmentBox(const std::shared_ptr<const MovieFrag
 ByteBuffer FLVConverter::processMediaDataBox(const MediaDataBox& mdat) {
     if (!m_lastMovieFragment)
         fail(QStringLiteral("'mdat' before any 'moof'"));
+    refuseOverlappingSamples(mdat);
     QList<FLVTag> tags;
     for (const auto& traf : m_lastMovieFragment->trafs())
         convertTrackFragment(*traf, mdat, tags);
     ByteBuffer output;
     FLVMuxer::writeTags(tags, output);
     return output;
+}
+
+void FLVConverter::refuseOverlappingSamples(const MediaDataBox& mdat) const {
+    // The samples of a fragment lie side by side in its media data; runs that point at the same bytes
+    // again and again would multiply a small piece into a huge output.
+    qint64 sampleBytes = 0;
+    for (const auto& traf : m_lastMovieFragment->trafs()) {
+        if (!traf->tfhd() || !m_tracksById.contains(traf->tfhd()->trackId()))
+            continue;
+        for (const auto& trun : traf->truns())
+            for (quint32 size : trun->sampleSize())
+                sampleBytes += size;
+    }
+    if (sampleBytes > mdat.data().length())
+        fail(QStringLiteral("the fragment's samples take %1 bytes, more than the %2 of its media data")
+                 .arg(sampleBytes)
+                 .arg(mdat.data().length()));
 }
 
 void FLVConverter::convertTrackFragment(const TrackFragmentBox& traf, const MediaDataBox& mdat,

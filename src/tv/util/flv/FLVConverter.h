@@ -47,6 +47,7 @@ protected:
 
 private:
     void enterTrack(const TrackBox& trak, const MovieBox& moov, ByteBuffer& output);
+    void refuseOverlappingSamples(const MediaDataBox& mdat) const;
     void convertTrackFragment(const TrackFragmentBox& traf, const MediaDataBox& mdat, QList<FLVTag>& tags);
     void convertRun(const TrackFragmentRunBox& trun, TrackInfo& track, quint32 defaultDuration, qint64 base,
                     const MediaDataBox& mdat, QList<FLVTag>& tags);
