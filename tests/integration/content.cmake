@@ -7,6 +7,8 @@ target_link_libraries(mrv_test_content PUBLIC mrv_player mrv_comm mrv_media Qt6:
 set(content_test_libs mrv_test_content mrv_mediaprobe)
 mrv_add_test(NAME content_livepieces SOURCES ${CMAKE_CURRENT_LIST_DIR}/content_livepieces.cpp
              LIBS ${content_test_libs} TIMEOUT 300)
-foreach(test content_livepieces)
+mrv_add_test(NAME content_faults SOURCES ${CMAKE_CURRENT_LIST_DIR}/content_faults.cpp
+             LIBS ${content_test_libs} TIMEOUT 300)
+foreach(test content_livepieces content_faults)
     add_dependencies(${test} merovantv-demo)
 endforeach()

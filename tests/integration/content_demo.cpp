@@ -37,7 +37,7 @@ ContentDemo::Fetch send(QNetworkRequest request, const QByteArray& verb, const Q
     if (!reply->isFinished())
         loop.exec();
     fetch.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    fetch.body = reply->readAll();
+    fetch.body = reply->isOpen() ? reply->readAll() : QByteArray();
     fetch.error = reply->error();
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     fetch.declaredLength = length.isValid() ? length.toLongLong() : -1;
