@@ -2,19 +2,37 @@
 #include "DemoService.h"
 
 #include <QCoreApplication>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <pthread.h>
 #include <thread>
 
 namespace {
+constexpr auto STOP_GRACE = std::chrono::milliseconds(500);
+
+std::mutex doneMutex;
+std::condition_variable doneChanged;
+bool done = false;
+
 // SIGINT and SIGTERM are taken by one thread that stops the server, so that no handler runs inside a
-// worker.
+// worker. Idle keep-alive connections would hold the workers for seconds: after a short grace the
+// process leaves without them.
 std::thread stopOnSignal(DemoService& service, const sigset_t& stopSignals) {
     return std::thread([&service, stopSignals] {
         int received = 0;
         sigwait(&stopSignals, &received);
+        std::unique_lock lock(doneMutex);
+        if (done)
+            return;
         service.stop();
+        if (!doneChanged.wait_for(lock, STOP_GRACE, [] { return done; })) {
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
     });
 }
 } // namespace
@@ -38,9 +56,12 @@ int main(int argc, char** argv) {
     DemoService service(*options);
     std::thread stopper = stopOnSignal(service, stopSignals);
     const int status = service.run();
-    if (stopper.joinable()) {
-        pthread_kill(stopper.native_handle(), SIGTERM);
-        stopper.join();
+    {
+        std::lock_guard lock(doneMutex);
+        done = true;
     }
+    doneChanged.notify_all();
+    pthread_kill(stopper.native_handle(), SIGTERM);
+    stopper.join();
     return status;
 }
