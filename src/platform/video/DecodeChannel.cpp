@@ -74,7 +74,9 @@ void DecodeChannel::pop() {
 }
 
 bool DecodeChannel::settled() const {
-    return m_closed || (m_commands.empty() && !m_busy) || m_waitingForRoom;
+    // A worker that waited for room is settled only while the room is still taken: once the GUI made
+    // room, it has to run again first.
+    return m_closed || (m_commands.empty() && !m_busy) || (m_waitingForRoom && isFull());
 }
 
 void DecodeChannel::waitSettled() {
