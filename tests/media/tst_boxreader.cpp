@@ -374,7 +374,8 @@ void TestBoxReader::tfhd_fields() {
     QFETCH(double, expectedBase);
     QFETCH(quint32, duration);
     const QByteArray fragment = moof({traf(tfhd(9, flags, base, duration), {})});
-    const TrackFragmentHeaderBox& header = *only<MovieFragmentBox>(fragment)->trafs().first()->tfhd();
+    const auto moofBox = only<MovieFragmentBox>(fragment);
+    const TrackFragmentHeaderBox& header = *moofBox->trafs().first()->tfhd();
     QCOMPARE(header.trackId(), 9u);
     QCOMPARE(header.baseDataOffsetPresent(), bool(flags & 1));
     if (std::isnan(expectedBase))
