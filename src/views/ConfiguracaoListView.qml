@@ -1,0 +1,58 @@
+import QtQuick
+import QtQuick.Controls
+import MerovanTV.Components
+
+// The list of the settings screens: title descricao, second line texto_lista in the messageConfig style,
+// icon icone, no decoration. The selected row is scrolled into view once the list is laid out.
+ListView {
+    id: list
+
+    property int selectedIndex: -1
+    property url placeholderSource
+    signal rowTapped(int row)
+
+    // The named text style of the second line.
+    readonly property QtObject messageConfig: QtObject {
+        readonly property color color: "#9ecfca"
+    }
+
+    objectName: "listagem"
+    clip: true
+    currentIndex: selectedIndex
+    highlightFollowsCurrentItem: false
+    boundsBehavior: Flickable.StopAtBounds
+    ScrollIndicator.vertical: ScrollIndicator {}
+
+    function scrollToSelected() {
+        if (selectedIndex >= 0 && selectedIndex < count)
+            positionViewAtIndex(selectedIndex, ListView.Contain)
+    }
+    onSelectedIndexChanged: Qt.callLater(scrollToSelected)
+    onCountChanged: Qt.callLater(scrollToSelected)
+
+    delegate: IconItemRow {
+        objectName: "row" + index
+        rowIndex: index
+        title: descricao
+        message: texto_lista
+        messageColor: list.messageConfig.color
+        iconSource: icone
+        placeholderSource: list.placeholderSource
+        selected: index === list.selectedIndex
+        onTapped: list.rowTapped(index)
+
+        // The chosen row stands out: a teal wash and a bar on its left.
+        Rectangle {
+            anchors.fill: parent
+            visible: parent.selected
+            color: "#26a69a"
+            opacity: 0.18
+        }
+        Rectangle {
+            width: 5
+            height: parent.height
+            visible: parent.selected
+            color: "#26a69a"
+        }
+    }
+}

@@ -1,0 +1,106 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MerovanTV.Components
+import MerovanTV.Views
+
+// The temporary access code that opens one producer.
+ScreenPage {
+    id: page
+    objectName: "ConfiguracaoAcessoTemporario"
+
+    controller: ConfiguracaoAcessoTemporarioController {
+        id: ctl
+        screenData: page.screenData
+        onFocusField: ti_senha_acesso_temporario.forceActiveFocus()
+        onClearFieldFocus: page.forceActiveFocus()
+    }
+
+    header: TitleBar {
+        title: "Acesso Temporário"
+        leftContent: [
+            BackControl {
+                objectName: "iconVoltar"
+                onClicked: ctl.voltarClicked()
+            }
+        ]
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ErrorBanner {
+            Layout.fillWidth: true
+            text: ctl.lb_error
+        }
+        Flickable {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentHeight: form.implicitHeight + 32
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+
+            ColumnLayout {
+                id: form
+                x: 20
+                y: 20
+                width: parent.width - 40
+                spacing: 14
+
+                Image {
+                    objectName: "iconRede"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.preferredWidth: 96
+                    Layout.preferredHeight: 96
+                    source: AppImages.icon("rede")
+                    fillMode: Image.PreserveAspectFit
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: "Informe o código de acesso temporário que você recebeu da produtora."
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    font.pixelSize: 17
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: "Letras e números; espaços e traços são ignorados."
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    color: "#b0b0b0"
+                    font.pixelSize: 14
+                }
+                NativeText {
+                    id: ti_senha_acesso_temporario
+                    objectName: "ti_senha_acesso_temporario"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 44
+                    prompt: "Código de acesso"
+                    returnKeyLabel: "done"
+                    text: ctl.ti_senha_acesso_temporario
+                    onTextChanged: ctl.ti_senha_acesso_temporario = text
+                    onEnter: ctl.bu_avancarClicked()
+                    onBack: ctl.voltarClicked()
+                }
+                Rectangle {
+                    objectName: "separador"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 1
+                    color: "#40ffffff"
+                }
+                ConfiguracaoBotaoAvancar {
+                    objectName: "bu_avancar"
+                    Layout.alignment: Qt.AlignRight
+                    onClicked: ctl.bu_avancarClicked()
+                }
+            }
+        }
+    }
+    BusyIndicator {
+        objectName: "bi_busy"
+        anchors.centerIn: parent
+        running: ctl.bi_busy
+        visible: ctl.bi_busy
+    }
+}

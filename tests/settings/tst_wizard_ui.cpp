@@ -1,0 +1,179 @@
+// The first-run wizard with the real QML under the offscreen platform, against the demo service.
+#include "UiSteps.h"
+
+#include "Brivane.h"
+#include "framework/async/AsyncReturn.h"
+#include "platform/device/Device.h"
+#include "platform/navigation/ScreenStack.h"
+#include "util/DadosLocais.h"
+
+#include <QQuickWindow>
+#include <QtTest>
+
+namespace {
+QString stored(const QString& key) {
+    return DadosLocais::retornar(key).toString();
+}
+QString textOf(QQuickItem* item) {
+    return item ? item->property("text").toString() : QStringLiteral("<none>");
+}
+bool shown(QQuickItem* item) {
+    return item && item->isVisible();
+}
+} // namespace
+
+class TestWizardUi : public QObject {
+    Q_OBJECT
+    UiFixture ui;
+    UiSteps steps{ui};
+
+    // An empty store: no wizard version, so home opens the wizard.
+    void newInstallation() {
+        ui.restart({{"nr_versao_assistente", QString()}});
+        QVERIFY2(ui.waitForPage("AssistenteInicialBemVindo"), qPrintable(ui.pageName()));
+    }
+    void tapTo(const QString& control, const QString& screen) { steps.tapTo(control, screen); }
+    void backKeyTo(const QString& screen) { steps.backKeyTo(screen); }
+    void typeInto(const QString& field, const QString& text) { steps.typeInto(field, text); }
+    void storedNothing() {
+        for (const char* key : {"nr_versao_assistente", "cd_rede_produtora", "rede_produtora_abreviado",
+                                "senha_acesso_temporario"})
+            QCOMPARE(stored(key), QString());
+    }
+
+private slots:
+    void initTestCase() { QVERIFY2(ui.start(), qPrintable(ui.error())); }
+    void cleanup() { Brivane::cd_dominio.reset(); }
+
+    void emptyStoreOpensTheWizard() {
+        newInstallation();
+        QVERIFY(Brivane::executandoAssistente);
+        QVERIFY(ui.callsOf("selectProdutora").isEmpty());
+        QVERIFY(!ui.item("bu_voltar"));
+        ui.screenshot("wizard-welcome");
+    }
+
+    // welcome -> network screen -> help -> final -> home, which loads the favourites of the network.
+    void throughTheNetworkChoice() {
+        newInstallation();
+        tapTo("bu_avancar", "ConfiguracaoRede");
+        QTRY_COMPARE(ui.item("listagem")->property("count").toInt(), 3);
+        QCOMPARE(ui.row(0)->property("title").toString(), QStringLiteral("(Nenhuma Rede)"));
+        QVERIFY(ui.row(0)->property("selected").toBool());
+        ui.tap(ui.row(2));
+        QTRY_VERIFY(ui.row(2)->property("selected").toBool());
+        QCOMPARE(textOf(ui.item("lb_tooltip")), QStringLiteral("Produtoras de música e esporte."));
+        ui.screenshot("wizard-network");
+        tapTo("bu_avancar", "Ajuda");
+        QVERIFY(shown(ui.item("bu_avancar")));
+        tapTo("bu_avancar", "AssistenteInicialFim");
+        storedNothing();
+        ui.screenshot("wizard-final");
+        tapTo("bu_avancar", "MainView");
+        QCOMPARE(stored("nr_versao_assistente"), QStringLiteral("1.0"));
+        QCOMPARE(stored("cd_rede_produtora"), QStringLiteral("2"));
+        QCOMPARE(stored("rede_produtora_abreviado"), QStringLiteral("Boreal"));
+        QCOMPARE(ScreenStack::instance()->depth(), 1);
+        QVERIFY(!Brivane::executandoAssistente);
+        const QList<QVariantMap> calls = ui.callsOf("selectProdutora");
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.first().value("cd_rede_produtora").toString(), QStringLiteral("2"));
+        QTRY_VERIFY(shown(ui.item("lb_vazio")));
+    }
+
+    // With no network to choose, welcome goes straight to the help screen with the no-network row.
+    void noChoiceGoesToHelp() {
+        newInstallation();
+        // The demo service always offers two networks: the cached list keeps only the loader's own row.
+        Brivane::carregaRedes(AsyncReturn());
+        QTRY_VERIFY(Brivane::arrPesquisaRede);
+        Brivane::arrPesquisaRede->resize(1);
+        tapTo("bu_avancar", "Ajuda");
+        QCOMPARE(Brivane::itemSelecionadoRede, Brivane::arrPesquisaRede->first());
+        tapTo("bu_avancar", "AssistenteInicialFim");
+        tapTo("bu_avancar", "MainView");
+        QCOMPARE(stored("nr_versao_assistente"), QStringLiteral("1.0"));
+        QCOMPARE(stored("cd_rede_produtora"), QString());
+        QCOMPARE(stored("rede_produtora_abreviado"), QString());
+        QCOMPARE(ui.callsOf("selectProdutora").size(), 1);
+    }
+
+    // Leaving before the final screen's advance stores nothing, and home starts the wizard again.
+    void leavingEarlyStoresNothing() {
+        newInstallation();
+        tapTo("bu_avancar", "ConfiguracaoRede");
+        ui.tap(ui.row(1));
+        tapTo("bu_avancar", "Ajuda");
+        tapTo("bu_avancar", "AssistenteInicialFim");
+        ui.swipeRight();
+        QVERIFY(ui.waitForPage("Ajuda"));
+        tapTo("bu_voltar", "ConfiguracaoRede");
+        backKeyTo("AssistenteInicialBemVindo");
+        backKeyTo("MainView");
+        QVERIFY2(ui.waitForPage("AssistenteInicialBemVindo"), qPrintable(ui.pageName()));
+        storedNothing();
+        QVERIFY(ui.callsOf("selectProdutora").isEmpty());
+    }
+
+    void networkLoadFailure() {
+        newInstallation();
+        QVERIFY(ui.demo().setFaults("backend.error=-1;backend.message=Serviço indisponível"));
+        ui.tap(ui.item("bu_avancar"));
+        QVERIFY(ui.waitIdle());
+        QTRY_COMPARE(steps.banner(), QStringLiteral("Serviço indisponível"));
+        QVERIFY(shown(ui.item("lb_error")));
+        QCOMPARE(ui.pageName(), QStringLiteral("AssistenteInicialBemVindo"));
+        QVERIFY(shown(ui.item("bu_avancar")));
+    }
+
+    // A domain "3" build: welcome goes to the access code, which goes on to the final screen; the final
+    // screen stores the code and opens its producer's page.
+    void domainThreeWizard() {
+        newInstallation();
+        Brivane::cd_dominio = QStringLiteral("3");
+        tapTo("bu_avancar", "ConfiguracaoAcessoTemporario");
+        typeInto("ti_senha_acesso_temporario", "ab-12 c");
+        ui.tap(ui.item("bu_avancar"));
+        QTRY_COMPARE(steps.banner(), QStringLiteral("Token não encontrado."));
+        QCOMPARE(textOf(ui.item("ti_senha_acesso_temporario")), QStringLiteral("AB12C"));
+        QCOMPARE(ui.callsOf("validaAcessoTemporario").last().value("senha_acesso_temporario").toString(),
+                 QStringLiteral("AB12C"));
+        typeInto("ti_senha_acesso_temporario", "EXPIRED1");
+        ui.key(Qt::Key_Return);
+        QTRY_COMPARE(steps.banner(), QStringLiteral("Token expirado."));
+        ui.screenshot("access-code-expired");
+        typeInto("ti_senha_acesso_temporario", "DEMO2027");
+        tapTo("bu_avancar", "AssistenteInicialFim");
+        QCOMPARE(stored("senha_acesso_temporario"), QString());
+        QCOMPARE(Brivane::senha_acesso_temporario, QStringLiteral("DEMO2027"));
+        tapTo("bu_avancar", "CanalMidia");
+        QCOMPARE(stored("senha_acesso_temporario"), QStringLiteral("DEMO2027"));
+        QCOMPARE(stored("nr_versao_assistente"), QStringLiteral("1.0"));
+        QCOMPARE(Brivane::produtoraSelecionada->value("cd_produtora"), QStringLiteral("13"));
+        QCOMPARE(textOf(ui.item("titulo")), QStringLiteral("Boreal Esportes"));
+    }
+
+    // Outside the wizard a stored code brings home to the access code screen, which opens the producer.
+    void domainThreeStoredCode() {
+        ui.restart({{"senha_acesso_temporario", "DEMO2027"}});
+        Brivane::cd_dominio = QStringLiteral("3");
+        ScreenStack::instance()->setFirst("MainView");
+        QVERIFY2(ui.waitForPage("ConfiguracaoAcessoTemporario"), qPrintable(ui.pageName()));
+        QCOMPARE(textOf(ui.item("ti_senha_acesso_temporario")), QStringLiteral("DEMO2027"));
+        ui.screenshot("access-code");
+        // With the keyboard up, back only takes it away.
+        Device::instance()->emulateSoftKeyboard(300);
+        ui.item("ti_senha_acesso_temporario_field")->forceActiveFocus();
+        QTRY_VERIFY(Device::instance()->keyboardHeight() > 0);
+        ui.tap(ui.item("bu_voltar"));
+        QTRY_COMPARE(Device::instance()->keyboardHeight(), 0);
+        QCOMPARE(ui.pageName(), QStringLiteral("ConfiguracaoAcessoTemporario"));
+        Device::instance()->emulateSoftKeyboard(0);
+        tapTo("bu_avancar", "CanalMidia");
+        QCOMPARE(textOf(ui.item("titulo")), QStringLiteral("Boreal Esportes"));
+        QCOMPARE(DadosLocais::retornar("listaProdutorasFavoritos").toStringList(), QStringList{"13"});
+    }
+};
+
+QTEST_MAIN(TestWizardUi)
+#include "tst_wizard_ui.moc"
