@@ -95,6 +95,7 @@ int DemoService::run() {
     server.new_task_queue = [] { return new httplib::ThreadPool(WORKER_THREADS); };
     server.set_payload_max_length(MAX_PAYLOAD);
     server.set_keep_alive_timeout(5);
+    server.set_tcp_nodelay(true); // headers and body go out in separate writes
     const std::string host = m_options.host.toStdString();
     int port = m_options.port;
     if (port == 0)
