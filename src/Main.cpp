@@ -9,12 +9,8 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QQmlExtensionPlugin>
 #include <QQuickStyle>
 #include <QQuickWindow>
-
-Q_IMPORT_QML_PLUGIN(MerovanTV_ComponentsPlugin)
-Q_IMPORT_QML_PLUGIN(MerovanTV_ViewsPlugin)
 
 void Main::startUp(const Options& options) {
     const QString backend =
@@ -45,8 +41,11 @@ QQuickWindow* Main::showFirstScreen(QQmlApplicationEngine& engine) {
     Device* device = Device::instance();
     device->attachWindow(window);
     device->setBackDefault([stack] { stack->pop(); });
-    QObject::connect(
-        stack, &ScreenStack::exitRequested, window, [] { QCoreApplication::quit(); }, Qt::UniqueConnection);
+    static bool exitConnected = false;
+    if (!exitConnected)
+        QObject::connect(stack, &ScreenStack::exitRequested, QCoreApplication::instance(),
+                         &QCoreApplication::quit);
+    exitConnected = true;
     stack->setFirst(FIRST_SCREEN);
     return window;
 }

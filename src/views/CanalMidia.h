@@ -14,16 +14,16 @@
 class CanalMidia : public ScreenController {
     Q_OBJECT
     QML_NAMED_ELEMENT(CanalMidiaController)
-    Q_PROPERTY(QString titulo READ titulo CONSTANT)
-    Q_PROPERTY(QColor corFundo READ corFundo CONSTANT)
-    Q_PROPERTY(QColor corFonte READ corFonte CONSTANT)
-    Q_PROPERTY(QColor corMensagem READ corMensagem CONSTANT)
-    Q_PROPERTY(bool listaTransparente READ listaTransparente CONSTANT)
-    Q_PROPERTY(QUrl im_fundo READ im_fundo CONSTANT)
-    Q_PROPERTY(qreal im_fundoOpacity READ im_fundoOpacity CONSTANT)
-    Q_PROPERTY(bool im_fundoFiltrado READ im_fundoFiltrado CONSTANT)
+    Q_PROPERTY(QString titulo READ titulo NOTIFY built)
+    Q_PROPERTY(QColor corFundo READ corFundo NOTIFY built)
+    Q_PROPERTY(QColor corFonte READ corFonte NOTIFY built)
+    Q_PROPERTY(QColor corMensagem READ corMensagem NOTIFY built)
+    Q_PROPERTY(bool listaTransparente READ listaTransparente NOTIFY built)
+    Q_PROPERTY(QUrl im_fundo READ im_fundo NOTIFY built)
+    Q_PROPERTY(qreal im_fundoOpacity READ im_fundoOpacity NOTIFY built)
+    Q_PROPERTY(bool im_fundoFiltrado READ im_fundoFiltrado NOTIFY built)
     Q_PROPERTY(bool favorito READ favorito NOTIFY favoritoChanged)
-    Q_PROPERTY(RecordListModel* listagem READ listagem CONSTANT)
+    Q_PROPERTY(RecordListModel* listagem READ listagem NOTIFY built)
     Q_PROPERTY(int listagemIndex READ listagemIndex NOTIFY listagemIndexChanged)
 public:
     static constexpr qreal kInfoFraction = 0.8;

@@ -15,8 +15,8 @@ class InfoCanal : public InfoController {
     Q_PROPERTY(QVariantMap proximo0 READ proximo0 NOTIFY infoChanged)
     Q_PROPERTY(QVariantMap proximo1 READ proximo1 NOTIFY infoChanged)
     Q_PROPERTY(QVariantMap proximo2 READ proximo2 NOTIFY infoChanged)
-    Q_PROPERTY(QColor aoVivoFundo READ aoVivoFundo CONSTANT)
-    Q_PROPERTY(QColor aoVivoTexto READ aoVivoTexto CONSTANT)
+    Q_PROPERTY(QColor aoVivoFundo READ aoVivoFundo NOTIFY built)
+    Q_PROPERTY(QColor aoVivoTexto READ aoVivoTexto NOTIFY built)
 public:
     using InfoController::InfoController;
 

@@ -12,10 +12,10 @@ class InfoController : public ScreenController {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("the base of InfoCanal and InfoMidia")
-    Q_PROPERTY(QString titulo READ titulo CONSTANT)
-    Q_PROPERTY(QColor corFundo READ corFundo CONSTANT)
-    Q_PROPERTY(QColor corFonte READ corFonte CONSTANT)
-    Q_PROPERTY(QColor lb_caixaColor READ lb_caixaColor CONSTANT)
+    Q_PROPERTY(QString titulo READ titulo NOTIFY built)
+    Q_PROPERTY(QColor corFundo READ corFundo NOTIFY built)
+    Q_PROPERTY(QColor corFonte READ corFonte NOTIFY built)
+    Q_PROPERTY(QColor lb_caixaColor READ lb_caixaColor NOTIFY built)
     Q_PROPERTY(bool vg_info READ vg_info NOTIFY infoChanged)
     Q_PROPERTY(QUrl im_info READ im_info NOTIFY infoChanged)
     Q_PROPERTY(QUrl im_fundo READ im_fundo NOTIFY im_fundoChanged)

@@ -34,6 +34,7 @@ void ScreenController::build() {
         return;
     m_built = true;
     onBuild();
+    emit built();
 }
 
 void ScreenController::activate() {

@@ -53,6 +53,8 @@ signals:
     void bi_busyChanged();
     void screenDataChanged();
     void activeChanged();
+    // The screen was built: the properties it fills then are read again.
+    void built();
 
 protected:
     virtual void onBuild() {}

@@ -62,7 +62,8 @@ ScreenPage {
             objectName: "lb_update"
             Layout.fillWidth: true
             visible: ctl.lb_update
-            Layout.preferredHeight: visible ? updateText.implicitHeight + 16 : 0
+            implicitHeight: visible ? updateText.implicitHeight + 16 : 0
+            height: implicitHeight
             color: "#f9a825"
             Label {
                 id: updateText

@@ -13,7 +13,7 @@ ScreenPage {
         id: ctl
         screenData: page.screenData
         onFocusField: ti_pesquisar.forceActiveFocus()
-        onClearFieldFocus: page.forceActiveFocus()
+        onClearFieldFocus: focusSink.forceActiveFocus()
     }
 
     header: TitleBar {
@@ -44,6 +44,12 @@ ScreenPage {
                 onClicked: ctl.bu_pesquisarClicked()
             }
         ]
+    }
+
+    // Takes the focus from the text field, which takes the keyboard away.
+    Item {
+        id: focusSink
+        objectName: "focusSink"
     }
 
     ColumnLayout {

@@ -1,0 +1,142 @@
+#include "platform/device/BackKeyEvent.h"
+#include "platform/device/Device.h"
+#include "platform/device/SwipeRecognizer.h"
+#include "platform/navigation/ScreenStack.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestNavigation : public QObject {
+    Q_OBJECT
+
+    static ScreenStack::ScreenResolver known(QStringList names) {
+        return [names](const QString& name) { return names.contains(name); };
+    }
+
+private slots:
+    // The stack keeps each entry's data; pops return to the entry below, which the host rebuilds.
+    void pushPop() {
+        ScreenStack stack;
+        stack.setScreenResolver(known({"MainView", "Pesquisa", "CanalMidia"}));
+        QSignalSpy changed(&stack, &ScreenStack::topChanged);
+        QVERIFY(stack.setFirst("MainView"));
+        QVERIFY(stack.push("Pesquisa", {{"autoSearch", true}}));
+        QVERIFY(stack.push("CanalMidia", {}, ScreenStack::Zoom));
+        QCOMPARE(stack.names(), QStringList({"MainView", "Pesquisa", "CanalMidia"}));
+        QCOMPARE(changed.last().at(0).value<ScreenStack::Operation>(), ScreenStack::Push);
+        QCOMPARE(changed.last().at(1).value<ScreenStack::Transition>(), ScreenStack::Zoom);
+        stack.pop(ScreenStack::Zoom);
+        QCOMPARE(stack.topName(), QStringLiteral("Pesquisa"));
+        QCOMPARE(stack.topData().value("autoSearch").toBool(), true);
+        QCOMPARE(changed.last().at(0).value<ScreenStack::Operation>(), ScreenStack::Pop);
+        stack.push("CanalMidia");
+        stack.popToFirst();
+        QCOMPARE(stack.names(), QStringList({"MainView"}));
+        QCOMPARE(changed.size(), 6);
+    }
+
+    // A screen that does not exist is refused with a message; nothing changes.
+    void refused_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("not written yet") << "Player";
+        QTest::newRow("a path") << "../MainView";
+        QTest::newRow("empty") << "";
+    }
+    void refused() {
+        QFETCH(QString, name);
+        ScreenStack stack;
+        QStringList asked;
+        stack.setScreenResolver([&asked](const QString& n) {
+            asked.append(n);
+            return n == "MainView";
+        });
+        stack.setFirst("MainView");
+        QSignalSpy refusedSpy(&stack, &ScreenStack::refused);
+        QSignalSpy changed(&stack, &ScreenStack::topChanged);
+        QVERIFY(!stack.push(name));
+        QCOMPARE(refusedSpy.size(), 1);
+        QCOMPARE(refusedSpy.first().at(1).toString(), ScreenStack::refusalMessage(name));
+        QVERIFY(ScreenStack::refusalMessage("Player").contains("Player"));
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(stack.depth(), 1);
+        // Only plain names reach the resolver.
+        QCOMPARE(asked.contains(name), name == "Player");
+    }
+
+    // Popping the first screen asks the application to leave.
+    void popAtFirst() {
+        ScreenStack stack;
+        stack.setScreenResolver(known({"MainView"}));
+        stack.setFirst("MainView");
+        QSignalSpy exit(&stack, &ScreenStack::exitRequested);
+        stack.pop();
+        QCOMPARE(exit.size(), 1);
+        QCOMPARE(stack.depth(), 1);
+        stack.popToFirst();
+        QCOMPARE(exit.size(), 1);
+    }
+
+    // The back key: listeners first; the default (the stack's pop) runs on release unless prevented.
+    void backKey_data() {
+        QTest::addColumn<bool>("prevent");
+        QTest::addColumn<int>("defaults");
+        QTest::newRow("default") << false << 1;
+        QTest::newRow("prevented") << true << 0;
+    }
+    void backKey() {
+        QFETCH(bool, prevent);
+        QFETCH(int, defaults);
+        Device device;
+        int ran = 0;
+        device.setBackDefault([&ran] { ++ran; });
+        QSignalSpy pressed(&device, &Device::backKeyPressed);
+        connect(&device, &Device::backKeyReleased, this, [prevent](BackKeyEvent* event) {
+            QVERIFY(event->released());
+            if (prevent)
+                event->preventDefault();
+        });
+        QVERIFY(device.backKey(false));
+        QCOMPARE(pressed.size(), 1);
+        QCOMPARE(ran, 0);
+        QVERIFY(device.backKey(true));
+        QCOMPARE(ran, defaults);
+    }
+
+    void swipe_data() {
+        QTest::addColumn<QPointF>("from");
+        QTest::addColumn<QPointF>("to");
+        QTest::addColumn<int>("ms");
+        QTest::addColumn<bool>("swipe");
+        QTest::newRow("left to right") << QPointF(20, 300) << QPointF(200, 320) << 200 << true;
+        QTest::newRow("right to left") << QPointF(200, 300) << QPointF(20, 300) << 200 << false;
+        QTest::newRow("too short") << QPointF(20, 300) << QPointF(60, 300) << 100 << false;
+        QTest::newRow("too steep") << QPointF(20, 300) << QPointF(120, 400) << 200 << false;
+        QTest::newRow("too slow") << QPointF(20, 300) << QPointF(300, 300) << 2000 << false;
+    }
+    void swipe() {
+        QFETCH(QPointF, from);
+        QFETCH(QPointF, to);
+        QFETCH(int, ms);
+        QFETCH(bool, swipe);
+        QCOMPARE(SwipeRecognizer::isSwipeRight(from, to, quint64(ms)), swipe);
+    }
+
+    // The phone's screen follows the orientation; the stand-in keyboard shows only with an editor.
+    void orientationAndKeyboard() {
+        Device device;
+        QCOMPARE(device.screenResolution(), Device::kPortraitSize * qApp->devicePixelRatio());
+        device.setOrientation(Device::Landscape);
+        QCOMPARE(device.screenResolution(), Device::kPortraitSize.transposed() * qApp->devicePixelRatio());
+        device.setDefaultOrientation();
+        QCOMPARE(device.orientation(), Device::Portrait);
+        device.emulateSoftKeyboard(250);
+        QCOMPARE(device.keyboardHeight(), 0); // nothing editable has the focus
+        QUrl opened;
+        device.setBrowserOpener([&opened](const QUrl& url) { opened = url; });
+        device.openUrl(QUrl("http://127.0.0.1:9/maisinfomobile"));
+        QCOMPARE(opened, QUrl("http://127.0.0.1:9/maisinfomobile"));
+    }
+};
+
+QTEST_MAIN(TestNavigation)
+#include "tst_navigation.moc"
