@@ -9,6 +9,11 @@ mrv_add_test(NAME content_livepieces SOURCES ${CMAKE_CURRENT_LIST_DIR}/content_l
              LIBS ${content_test_libs} TIMEOUT 300)
 mrv_add_test(NAME content_faults SOURCES ${CMAKE_CURRENT_LIST_DIR}/content_faults.cpp
              LIBS ${content_test_libs} TIMEOUT 300)
-foreach(test content_livepieces content_faults)
+mrv_add_test(NAME content_conversion SOURCES ${CMAKE_CURRENT_LIST_DIR}/content_conversion.cpp
+             LIBS ${content_test_libs} TIMEOUT 300)
+# Bounded (a minute of load), loopback only, still part of every ctest run.
+mrv_add_test(NAME content_load SOURCES ${CMAKE_CURRENT_LIST_DIR}/content_load.cpp
+             LIBS ${content_test_libs} TIMEOUT 240 LABELS load)
+foreach(test content_livepieces content_faults content_conversion content_load)
     add_dependencies(${test} merovantv-demo)
 endforeach()

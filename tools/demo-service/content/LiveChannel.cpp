@@ -47,64 +47,74 @@ QString LiveChannel::titleAt(double atMs) const {
     return schedule.isEmpty() ? QString() : schedule.first().descricao;
 }
 
-QByteArray LiveChannel::payloadOf(qint64 piece, QList<qsizetype>* tagStarts) const {
+qsizetype LiveChannel::payloadSize(qint64 piece, QList<qsizetype>* tagStarts) const {
     if (m_clock.isHeader(piece))
-        return m_loop->setup();
-    QByteArray payload;
+        return m_loop->setup().size();
+    qsizetype size = 0;
+    const int first = m_clock.firstSegmentOf(piece);
+    for (int i = 0; i < m_clock.segmentsPerPiece(); ++i) {
+        const LiveLoop::Segment& segment = m_loop->segments().at((first + i) % m_clock.loopSegments());
+        if (tagStarts)
+            for (const qsizetype offset : segment.tagOffsets)
+                tagStarts->append(size + offset);
+        size += segment.bytes.size();
+    }
+    return size;
+}
+
+void LiveChannel::appendPayload(QByteArray& body, qint64 piece) const {
+    if (m_clock.isHeader(piece)) {
+        body += m_loop->setup();
+        return;
+    }
     double startMs = m_clock.mediaStartMs(piece);
     const int first = m_clock.firstSegmentOf(piece);
     for (int i = 0; i < m_clock.segmentsPerPiece(); ++i) {
         const int index = (first + i) % m_clock.loopSegments();
-        const LiveLoop::Segment& segment = m_loop->segments().at(index);
-        if (tagStarts)
-            for (const qsizetype offset : segment.tagOffsets)
-                tagStarts->append(payload.size() + offset);
-        payload += m_loop->segmentAt(index, startMs);
-        startMs += segment.durationMs;
+        m_loop->appendSegment(body, index, startMs);
+        startMs += m_loop->segments().at(index).durationMs;
     }
-    return payload;
 }
 
-QByteArray LiveChannel::mp4Body(qint64 piece) const {
-    const QJsonObject info{{"geracao", qint64(generationMs(piece))},
-                           {"duracao", std::llround(m_clock.durationMs(piece))},
-                           {"descricao", titleAt(generationMs(piece))},
-                           {"isHeader", m_clock.isHeader(piece)}};
-    const QByteArray json = QJsonDocument(info).toJson(QJsonDocument::Compact);
-    QByteArray body;
-    appendBigEndian32(body, quint32(8 + json.size()));
-    body += "skip" + json;
-    return body + payloadOf(piece, nullptr);
-}
-
-QByteArray LiveChannel::openBody(qint64 piece, const QByteArray& payload) const {
-    QByteArray body;
-    body.append(char(OPEN_MAGIC));
-    body.append(char(m_clock.isHeader(piece) ? 1 : 0));
-    appendText(body, QStringLiteral("%1\n%2\n%3")
-                         .arg(qint64(generationMs(piece)))
-                         .arg(std::llround(m_clock.durationMs(piece)))
-                         .arg(titleAt(generationMs(piece))));
-    return body + payload;
-}
-
-QByteArray LiveChannel::closedBody(qint64 piece, const QByteArray& payload) const {
-    QByteArray body;
-    body.append(char(CLOSED_MAGIC));
-    if (!m_clock.isHeader(piece)) {
-        body.append(char(0));
-        return body + payload;
+QByteArray LiveChannel::headerOf(qint64 piece) const {
+    QByteArray header;
+    const double generation = generationMs(piece);
+    const bool isHeader = m_clock.isHeader(piece);
+    switch (m_definition.kind) {
+    case LivePieceName::Kind::Mp4: {
+        const QJsonObject info{{"geracao", qint64(generation)},
+                               {"duracao", std::llround(m_clock.durationMs(piece))},
+                               {"descricao", titleAt(generation)},
+                               {"isHeader", isHeader}};
+        const QByteArray json = QJsonDocument(info).toJson(QJsonDocument::Compact);
+        appendBigEndian32(header, quint32(8 + json.size()));
+        header += "skip" + json;
+        break;
     }
-    body.append(char(1));
-    // The timeline: this run's stream in the high half, the programme in the low half.
-    const qint64 programme = m_clock.programmeOf(piece);
-    appendBigEndian32(body, quint32(m_definition.randomStartId));
-    appendBigEndian32(body, quint32(programme));
-    appendText(body, QStringLiteral("%1\n%2\n\n%3")
-                         .arg(titleAt(generationMs(piece)))
-                         .arg(201 + programme % 3)
-                         .arg(qint64(generationMs(piece))));
-    return body + payload;
+    case LivePieceName::Kind::OpenChannel:
+        header.append(char(OPEN_MAGIC));
+        header.append(char(isHeader ? 1 : 0));
+        appendText(header, QStringLiteral("%1\n%2\n%3")
+                               .arg(qint64(generation))
+                               .arg(std::llround(m_clock.durationMs(piece)))
+                               .arg(titleAt(generation)));
+        break;
+    case LivePieceName::Kind::ClosedChannel:
+        header.append(char(CLOSED_MAGIC));
+        header.append(char(isHeader ? 1 : 0));
+        if (isHeader) {
+            // The timeline: this run's stream in the high half, the programme in the low half.
+            const qint64 programme = m_clock.programmeOf(piece);
+            appendBigEndian32(header, quint32(m_definition.randomStartId));
+            appendBigEndian32(header, quint32(programme));
+            appendText(header, QStringLiteral("%1\n%2\n\n%3")
+                                   .arg(titleAt(generation))
+                                   .arg(201 + programme % 3)
+                                   .arg(qint64(generation)));
+        }
+        break;
+    }
+    return header;
 }
 
 LiveChannel::Piece LiveChannel::piece(const LivePieceAddress& address, double nowMs) const {
@@ -117,18 +127,18 @@ LiveChannel::Piece LiveChannel::piece(const LivePieceAddress& address, double no
         return {Status::NotYet, {}};
     if (generationMs(number) < nowMs - m_definition.keepSeconds * 1000.0)
         return {};
-    if (m_definition.kind == LivePieceName::Kind::Mp4)
-        return {Status::Served, mp4Body(number)};
-    // A skip is a position in a data piece's payload, at the start of one of its tags.
+    // A skip (wrapped kinds only) is a position in a data piece's payload, at the start of a tag.
     QList<qsizetype> tagStarts;
-    QByteArray payload = payloadOf(number, &tagStarts);
-    if (address.skip > 0) {
-        if (m_clock.isHeader(number) || !tagStarts.contains(address.skip))
-            return {};
-        payload.remove(0, address.skip);
-    }
-    const bool open = m_definition.kind == LivePieceName::Kind::OpenChannel;
-    return {Status::Served, open ? openBody(number, payload) : closedBody(number, payload)};
+    const qsizetype size = payloadSize(number, address.skip > 0 ? &tagStarts : nullptr);
+    if (address.skip > 0 && (m_clock.isHeader(number) || !tagStarts.contains(address.skip)))
+        return {};
+    Piece piece{Status::Served, headerOf(number)};
+    const qsizetype headerSize = piece.body.size();
+    piece.body.reserve(headerSize + size);
+    appendPayload(piece.body, number);
+    if (address.skip > 0)
+        piece.body.remove(headerSize, address.skip);
+    return piece;
 }
 
 LiveChannel::DropPoint LiveChannel::dropPoint(double nowMs) const {

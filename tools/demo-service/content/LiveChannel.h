@@ -60,10 +60,11 @@ public:
     QString titleAt(double atMs) const;
 
 private:
-    QByteArray payloadOf(qint64 piece, QList<qsizetype>* tagStarts) const;
-    QByteArray mp4Body(qint64 piece) const;
-    QByteArray openBody(qint64 piece, const QByteArray& payload) const;
-    QByteArray closedBody(qint64 piece, const QByteArray& payload) const;
+    // The payload's size and where its tags start, without making it.
+    qsizetype payloadSize(qint64 piece, QList<qsizetype>* tagStarts) const;
+    void appendPayload(QByteArray& body, qint64 piece) const;
+    // The piece's own header: the skip box (MP4), or magic, flags and information (wrapped kinds).
+    QByteArray headerOf(qint64 piece) const;
     double generationMs(qint64 piece) const { return m_clock.availableAtMs(piece); }
 
     Definition m_definition;

@@ -106,13 +106,13 @@ QList<double> LiveLoop::durations() const {
     return list;
 }
 
-QByteArray LiveLoop::segmentAt(int index, double startMs) const {
+void LiveLoop::appendSegment(QByteArray& out, int index, double startMs) const {
     const Segment& segment = m_segments.at(index);
+    const qsizetype at = out.size();
+    out += segment.bytes;
     if (m_format == Format::Mp4)
-        return segment.bytes;
-    QByteArray bytes = segment.bytes;
+        return;
     for (qsizetype i = 0; i < segment.tagOffsets.size(); ++i)
-        FlvFile::stamp(bytes, segment.tagOffsets[i],
+        FlvFile::stamp(out, at + segment.tagOffsets[i],
                        qMax<qint64>(0, std::llround(startMs) + segment.tagTimes[i]));
-    return bytes;
 }

@@ -34,8 +34,8 @@ public:
     const QList<Segment>& segments() const { return m_segments; }
     QList<double> durations() const;
 
-    // Segment index as served from startMs of its programme: FLV tags restamped, MP4 as it is.
-    QByteArray segmentAt(int index, double startMs) const;
+    // Appends segment index as served from startMs of its programme: FLV tags restamped, MP4 as it is.
+    void appendSegment(QByteArray& out, int index, double startMs) const;
 
 private:
     Format m_format = Format::Mp4;

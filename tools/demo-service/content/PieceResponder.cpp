@@ -73,10 +73,7 @@ void PieceResponder::serve(httplib::Response& response, QByteArray body, const S
     }
     if (faults.wrongMagic && !body.isEmpty())
         body[0] = char(body[0] ^ 0x0F);
+    // Written straight from the piece's own bytes, without a copy into the response.
     const qsizetype cutAt = faults.truncate ? body.size() / 2 : body.size();
-    if (faults.slowKilobytesPerSecond > 0 || cutAt < body.size()) {
-        stream(response, std::move(body), cutAt, faults.slowKilobytesPerSecond, server);
-        return;
-    }
-    response.set_content(body.constData(), std::size_t(body.size()), PIECE_TYPE);
+    stream(response, std::move(body), cutAt, faults.slowKilobytesPerSecond, server);
 }
