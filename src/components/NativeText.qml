@@ -79,13 +79,16 @@ FocusScope {
             focus: true
             background: null
             padding: 0
+            topPadding: 0
+            bottomPadding: 0
+            leftPadding: 0
+            rightPadding: 0
             topInset: 0
             bottomInset: 0
             text: root.text
             color: "#ffffff"
             font.family: "sans-serif"
             font.pixelSize: 15
-            clip: true
             readOnly: !root.enabled
             echoMode: root.displayAsPassword ? TextInput.Password : TextInput.Normal
             placeholderText: ""
