@@ -79,6 +79,7 @@ void DecodeWorker::configure(const ElementaryUnit& config) {
     }
     m_codec = std::move(context);
     m_resampler.reset();
+    m_samplesWithoutFrame = 0;
 }
 
 void DecodeWorker::decode(const ElementaryUnit& sample) {
@@ -94,12 +95,22 @@ void DecodeWorker::decode(const ElementaryUnit& sample) {
     m_packet->dts = sample.dts;
     if (sample.key)
         m_packet->flags |= AV_PKT_FLAG_KEY;
-    const int rc = avcodec_send_packet(m_codec.get(), m_packet.get());
+    int rc = avcodec_send_packet(m_codec.get(), m_packet.get());
+    if (rc == AVERROR(EAGAIN)) {
+        // The decoder wants its frames taken first.
+        if (!receiveFrames())
+            return;
+        rc = avcodec_send_packet(m_codec.get(), m_packet.get());
+    }
     av_packet_unref(m_packet.get());
-    if (rc < 0 && rc != AVERROR(EAGAIN)) {
+    if (rc < 0) {
         noteError("a sample does not decode");
         return;
     }
+    // A decoder that takes sample after sample and gives nothing back (broken parameter sets, for
+    // instance) fails the track as well.
+    if (++m_samplesWithoutFrame > kMaxSamplesWithoutFrame)
+        m_channel.fail(QStringLiteral("the samples do not decode"));
     receiveFrames();
 }
 
@@ -113,6 +124,7 @@ bool DecodeWorker::receiveFrames() {
             return true;
         }
         m_errorRun = 0;
+        m_samplesWithoutFrame = 0;
         if (!putFrame())
             return false;
     }

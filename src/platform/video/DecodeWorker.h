@@ -17,6 +17,8 @@ public:
     static constexpr int kAudioOutput = 32;
     // Samples in a row that do not decode before the track is given up.
     static constexpr int kMaxErrorRun = 25;
+    // Samples taken without any frame coming out (more than any decoder's delay).
+    static constexpr int kMaxSamplesWithoutFrame = 64;
 
     DecodeWorker(Track track, PcmFormat soundFormat);
     ~DecodeWorker();
@@ -51,5 +53,6 @@ private:
     bool m_needKey = true;
     bool m_stopped = false;
     int m_errorRun = 0;
+    int m_samplesWithoutFrame = 0;
     std::thread m_thread;
 };

@@ -5,6 +5,7 @@
 void FramePresenter::setGeneration(quint32 generation) {
     m_generation = generation;
     m_discardBefore = std::numeric_limits<qint64>::min();
+    m_lastShown = std::numeric_limits<qint64>::min();
     m_videoDrained = m_audioDrained = true;
     m_writing.reset();
     m_writtenOfBlock = 0;
@@ -64,6 +65,11 @@ void FramePresenter::presentPictures(DecodeChannel& channel, qint64 playhead, bo
         if (!item || item->pts > playhead)
             return;
         channel.pop();
+        if (item->pts < m_lastShown) {
+            // Out of order (a damaged stream): going back in time is worse than skipping it.
+            ++m_skipped;
+            continue;
+        }
         if (!exact) {
             const std::optional<DecodedItem> next = nextItem(channel, m_videoDrained);
             if (next && next->pts <= playhead) {
@@ -72,6 +78,7 @@ void FramePresenter::presentPictures(DecodeChannel& channel, qint64 playhead, bo
             }
         }
         ++m_shown;
+        m_lastShown = item->pts;
         m_show(item->picture);
     }
 }

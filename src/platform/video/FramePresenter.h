@@ -44,6 +44,7 @@ private:
     AudioOutput* m_sound = nullptr;
     quint32 m_generation = 0;
     qint64 m_discardBefore = std::numeric_limits<qint64>::min();
+    qint64 m_lastShown = std::numeric_limits<qint64>::min();
     bool m_videoDrained = true;
     bool m_audioDrained = true;
     qint64 m_shown = 0;
