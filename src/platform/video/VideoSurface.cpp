@@ -24,13 +24,17 @@ void VideoSurface::setStream(VideoStream* stream) {
     QObject::disconnect(m_frameConnection);
     m_stream = stream;
     if (stream)
-        m_frameConnection = connect(stream, &VideoStream::frameChanged, this, &VideoSurface::takeFrame);
-    takeFrame();
+        m_frameConnection = connect(stream, &VideoStream::frameChanged, this, &VideoSurface::takeStreamFrame);
+    takeStreamFrame();
     emit streamChanged();
 }
 
-void VideoSurface::takeFrame() {
-    m_frame = m_stream ? m_stream->currentFrame() : VideoFrame();
+void VideoSurface::takeStreamFrame() {
+    showFrame(m_stream ? m_stream->currentFrame() : VideoFrame());
+}
+
+void VideoSurface::showFrame(const VideoFrame& frame) {
+    m_frame = frame;
     m_frameChanged = true;
     update();
 }

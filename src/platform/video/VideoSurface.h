@@ -24,6 +24,8 @@ public:
     VideoStream* stream() const { return m_stream; }
     // Shows this stream's pictures (nullptr: none, the surface is cleared).
     void setStream(VideoStream* stream);
+    // Shows this picture until the next one; the attached stream calls it for each picture it shows.
+    void showFrame(const VideoFrame& frame);
 
     // How the last picture was drawn, and what drawing pictures has cost on the render thread.
     Path lastPath() const { return m_lastPath.load(); }
@@ -40,7 +42,7 @@ protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
 
 private:
-    void takeFrame();
+    void takeStreamFrame();
     QSGNode* shaderNode(QSGNode* old, bool changed);
     QSGNode* softwareNode(QSGNode* old, bool changed);
 
