@@ -68,11 +68,10 @@ void LiveChannel::appendPayload(QByteArray& body, qint64 piece) const {
         return;
     }
     double startMs = m_clock.mediaStartMs(piece);
-    const int first = m_clock.firstSegmentOf(piece);
-    for (int i = 0; i < m_clock.segmentsPerPiece(); ++i) {
-        const int index = (first + i) % m_clock.loopSegments();
-        m_loop->appendSegment(body, index, startMs);
-        startMs += m_loop->segments().at(index).durationMs;
+    const qint64 first = qint64(m_clock.dataIndexOf(piece)) * m_clock.segmentsPerPiece();
+    for (qint64 segment = first; segment < first + m_clock.segmentsPerPiece(); ++segment) {
+        m_loop->appendSegment(body, segment, startMs);
+        startMs += m_loop->segments().at(segment % m_clock.loopSegments()).durationMs;
     }
 }
 

@@ -59,10 +59,11 @@ std::optional<LiveLoop> LiveLoop::fromMp4(const QByteArray& file, int first, int
     const auto fragments = Mp4Fragments::read(file, error);
     if (!fragments)
         return std::nullopt;
-    if (first < 0 || count <= 0 || first + count > fragments->fragments().size()) {
+    // The fragment after the loop says how long a whole loop is on each track.
+    if (first < 0 || count <= 0 || first + count >= fragments->fragments().size()) {
         *error = QStringLiteral("the MP4 file has %1 fragments, not %2")
                      .arg(fragments->fragments().size())
-                     .arg(first + count);
+                     .arg(first + count + 1);
         return std::nullopt;
     }
     LiveLoop loop;
@@ -71,8 +72,14 @@ std::optional<LiveLoop> LiveLoop::fromMp4(const QByteArray& file, int first, int
     loop.m_setup = fragments->init();
     for (int i = first; i < first + count; ++i) {
         const Mp4Fragments::Fragment& fragment = fragments->fragments().at(i);
-        loop.m_segments.append(Segment{fragment.bytes, fragment.durationMs, {}, {}});
+        loop.m_segments.append(
+            Segment{fragment.bytes, fragment.durationMs, {}, {}, FragmentStamps::find(fragment.bytes)});
     }
+    const FragmentStamps after = FragmentStamps::find(fragments->fragments().at(first + count).bytes);
+    for (const FragmentStamps::DecodeTime& time : loop.m_segments.first().stamps.decodeTimes)
+        loop.m_loopStart.insert(time.trackId, time.value);
+    for (const FragmentStamps::DecodeTime& time : after.decodeTimes)
+        loop.m_loopUnits.insert(time.trackId, time.value - loop.m_loopStart.value(time.trackId, time.value));
     return loop;
 }
 
@@ -106,13 +113,20 @@ QList<double> LiveLoop::durations() const {
     return list;
 }
 
-void LiveLoop::appendSegment(QByteArray& out, int index, double startMs) const {
-    const Segment& segment = m_segments.at(index);
+void LiveLoop::appendSegment(QByteArray& out, qint64 segment, double startMs) const {
+    const qint64 count = m_segments.size();
+    const Segment& played = m_segments.at(segment % count);
     const qsizetype at = out.size();
-    out += segment.bytes;
-    if (m_format == Format::Mp4)
+    out += played.bytes;
+    if (m_format == Format::Mp4) {
+        QList<quint64> decodeTimes;
+        for (const FragmentStamps::DecodeTime& time : played.stamps.decodeTimes)
+            decodeTimes.append(time.value - m_loopStart.value(time.trackId) +
+                               quint64(segment / count) * m_loopUnits.value(time.trackId));
+        played.stamps.write(out, at, quint32(segment + 1), decodeTimes);
         return;
-    for (qsizetype i = 0; i < segment.tagOffsets.size(); ++i)
-        FlvFile::stamp(out, at + segment.tagOffsets[i],
-                       qMax<qint64>(0, std::llround(startMs) + segment.tagTimes[i]));
+    }
+    for (qsizetype i = 0; i < played.tagOffsets.size(); ++i)
+        FlvFile::stamp(out, at + played.tagOffsets[i],
+                       qMax<qint64>(0, std::llround(startMs) + played.tagTimes[i]));
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "content/FragmentStamps.h"
+
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -19,6 +22,8 @@ public:
         // FLV: where each tag starts in bytes and its time from the segment's start.
         QList<qsizetype> tagOffsets;
         QList<qint64> tagTimes;
+        // MP4: its sequence number and decode times.
+        FragmentStamps stamps;
     };
 
     // The fragments first .. first + count - 1 of a fragmented MP4 file.
@@ -34,12 +39,17 @@ public:
     const QList<Segment>& segments() const { return m_segments; }
     QList<double> durations() const;
 
-    // Appends segment index as served from startMs of its programme: FLV tags restamped, MP4 as it is.
-    void appendSegment(QByteArray& out, int index, double startMs) const;
+    // Appends the segment that plays as segment `segment` of a programme (counting from 0 and on past
+    // the loop's end), starting startMs into it: FLV tags restamped; MP4 fragments renumbered and their
+    // decode times moved so that the programme's stream runs from 0 without a jump.
+    void appendSegment(QByteArray& out, qint64 segment, double startMs) const;
 
 private:
     Format m_format = Format::Mp4;
     bool m_hasVideo = true;
     QByteArray m_setup;
     QList<Segment> m_segments;
+    // MP4: per track, the decode time of the loop's first segment and the time units of a whole loop.
+    QHash<quint32, quint64> m_loopStart;
+    QHash<quint32, quint64> m_loopUnits;
 };
