@@ -4,6 +4,7 @@
 #include "content/MidiaPieceNameReader.h"
 #include "tv/player/midia/MidiaPieceName.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using Kind = LivePieceName::Kind;
@@ -20,6 +21,7 @@ private slots:
     void onDemandRoundTrip();
     void onDemandRefused_data();
     void onDemandRefused();
+    void randomTextIsNeverMisread();
 };
 
 void TestPieceNameReaders::liveRoundTrip_data() {
@@ -133,6 +135,28 @@ void TestPieceNameReaders::onDemandRefused() {
     QFETCH(QString, name);
     QVERIFY(!MidiaPieceNameReader::readFlv(name));
     QVERIFY(!MidiaPieceNameReader::readMp4(name));
+}
+
+void TestPieceNameReaders::randomTextIsNeverMisread() {
+    // Whatever a reader accepts is exactly what the client writes for the address it reads.
+    QRandomGenerator random(20261223);
+    const QString digits = QStringLiteral("0123456789abcdefghijklmnopqrstuvwxyz");
+    for (int i = 0; i < 20000; ++i) {
+        QString text;
+        const int length = random.bounded(0, 34);
+        for (int c = 0; c < length; ++c)
+            text += digits[random.bounded(int(digits.size()))];
+        if (i % 4 == 0 && length > 0)
+            text[0] = QLatin1Char("134"[i % 3]);
+        if (const auto live = LivePieceNameReader::read(text))
+            QCOMPARE(LivePieceName::cryptRequest(live->kind, live->randomStartId, live->canal, live->piece,
+                                                 live->skip),
+                     text);
+        if (const auto flv = MidiaPieceNameReader::readFlv(text))
+            QCOMPARE(MidiaPieceName::cryptRequestFlv(flv->fileNumber, flv->piece), text);
+        if (const auto mp4 = MidiaPieceNameReader::readMp4(text))
+            QCOMPARE(MidiaPieceName::cryptRequestMp4(mp4->fileNumber, mp4->start, mp4->size), text);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestPieceNameReaders)
