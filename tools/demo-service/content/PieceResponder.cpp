@@ -1,6 +1,7 @@
 #include "content/PieceResponder.h"
 
 #include <QRandomGenerator>
+#include <atomic>
 #include <chrono>
 #include <httplib.h>
 #include <memory>
@@ -9,6 +10,7 @@
 namespace {
 const char* const PIECE_TYPE = "application/octet-stream";
 constexpr int TICK_MS = 50;
+constexpr int MAX_STALLS = 16;
 } // namespace
 
 void PieceResponder::waitWhileRunning(int milliseconds, const httplib::Server& server) {
@@ -58,7 +60,12 @@ void PieceResponder::serve(httplib::Response& response, QByteArray body, const S
                            const httplib::Server& server) {
     response.set_header("Cache-Control", "no-store");
     if (faults.stall) {
-        waitWhileRunning(faults.stallMs, server);
+        // A stall holds a worker thread: beyond a few at once the service would stop answering
+        // anything (the admin route that ends the stalls included), so later ones just drop.
+        static std::atomic<int> stalled{0};
+        if (++stalled <= MAX_STALLS)
+            waitWhileRunning(faults.stallMs, server);
+        --stalled;
         stream(response, std::move(body), 0, 0, server);
         return;
     }

@@ -9,7 +9,8 @@ class Faults;
 //   <server>.unavailable=S   a share S (0 to 1) of its pieces is answered 503
 //   <server>.slow=K          bodies go out at K kilobytes a second
 //   <server>.stall=true      requests get no answer for <server>.stallms (default 60000) milliseconds,
-//                            then the connection closes
+//                            then the connection closes (past 16 stalled at once, the connection
+//                            closes at once: a stalled request holds one of the service's workers)
 //   <server>.truncate=true   the connection closes after half of the body
 //   <server>.magic=true      the first byte of the body is wrong (a wrapped piece's magic byte)
 //   <server>.drop=true       the connection closes after the headers, before any byte of the body
