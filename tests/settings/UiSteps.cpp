@@ -1,5 +1,6 @@
 #include "UiSteps.h"
 
+#include "platform/navigation/ScreenStack.h"
 #include "util/DadosLocais.h"
 
 #include <QQuickItem>
@@ -14,11 +15,16 @@ QString UiSteps::banner() const {
     return controller() ? controller()->property("lb_error").toString() : QString();
 }
 
+QString UiSteps::where() const {
+    return QStringLiteral("shown: %1; stack: %2; banner: \"%3\"")
+        .arg(m_ui.pageName(), ScreenStack::instance()->names().join(QStringLiteral(" > ")), banner());
+}
+
 void UiSteps::tapTo(QQuickItem* target, const QString& screen) {
     QVERIFY(target);
     QTRY_VERIFY(target->isVisible());
     m_ui.tap(target);
-    QVERIFY2(m_ui.waitForPage(screen), qPrintable(m_ui.pageName() + " " + banner()));
+    QVERIFY2(m_ui.waitForPage(screen), qPrintable(where()));
     QVERIFY(m_ui.waitIdle());
 }
 
@@ -28,7 +34,7 @@ void UiSteps::tapTo(const QString& control, const QString& screen) {
 
 void UiSteps::backKeyTo(const QString& screen) {
     m_ui.key(Qt::Key_Escape);
-    QVERIFY2(m_ui.waitForPage(screen), qPrintable(m_ui.pageName()));
+    QVERIFY2(m_ui.waitForPage(screen), qPrintable(where()));
 }
 
 void UiSteps::typeInto(const QString& field, const QString& text) {

@@ -14,6 +14,8 @@ public:
     // The shown screen's controller and its error banner's text.
     QObject* controller() const;
     QString banner() const;
+    // Where the test is, for failure messages: the screen shown, the stack's entries and the banner.
+    QString where() const;
 
     // Taps the control and waits for the screen it leads to, with its busy indicator gone.
     void tapTo(QQuickItem* target, const QString& screen);

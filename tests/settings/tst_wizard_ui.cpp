@@ -30,7 +30,18 @@ class TestWizardUi : public QObject {
     // An empty store: no wizard version, so home opens the wizard.
     void newInstallation() {
         ui.restart({{"nr_versao_assistente", QString()}});
-        QVERIFY2(ui.waitForPage("AssistenteInicialBemVindo"), qPrintable(ui.pageName()));
+        QVERIFY2(ui.waitForPage("AssistenteInicialBemVindo"), qPrintable(steps.where()));
+    }
+    // The wizard opened on a store without a wizard version, as home opens it, for the cases that follow
+    // the wizard itself.
+    void openWizard() {
+        ui.restart();
+        QVERIFY(ui.waitForPage("MainView"));
+        QVERIFY(ui.waitIdle());
+        DadosLocais::gravar("nr_versao_assistente", QString());
+        ScreenStack::instance()->push("AssistenteInicialBemVindo");
+        QVERIFY2(ui.waitForPage("AssistenteInicialBemVindo"), qPrintable(steps.where()));
+        ui.demo().clearCalls();
     }
     void tapTo(const QString& control, const QString& screen) { steps.tapTo(control, screen); }
     void backKeyTo(const QString& screen) { steps.backKeyTo(screen); }
@@ -55,7 +66,7 @@ private slots:
 
     // welcome -> network screen -> help -> final -> home, which loads the favourites of the network.
     void throughTheNetworkChoice() {
-        newInstallation();
+        openWizard();
         tapTo("bu_avancar", "ConfiguracaoRede");
         QTRY_COMPARE(ui.item("listagem")->property("count").toInt(), 3);
         QCOMPARE(ui.row(0)->property("title").toString(), QStringLiteral("(Nenhuma Rede)"));
@@ -83,7 +94,7 @@ private slots:
 
     // With no network to choose, welcome goes straight to the help screen with the no-network row.
     void noChoiceGoesToHelp() {
-        newInstallation();
+        openWizard();
         // The demo service always offers two networks: the cached list keeps only the loader's own row.
         Brivane::carregaRedes(AsyncReturn());
         QTRY_VERIFY(Brivane::arrPesquisaRede);
@@ -110,13 +121,13 @@ private slots:
         tapTo("bu_voltar", "ConfiguracaoRede");
         backKeyTo("AssistenteInicialBemVindo");
         backKeyTo("MainView");
-        QVERIFY2(ui.waitForPage("AssistenteInicialBemVindo"), qPrintable(ui.pageName()));
+        QVERIFY2(ui.waitForPage("AssistenteInicialBemVindo"), qPrintable(steps.where()));
         storedNothing();
         QVERIFY(ui.callsOf("selectProdutora").isEmpty());
     }
 
     void networkLoadFailure() {
-        newInstallation();
+        openWizard();
         QVERIFY(ui.demo().setFaults("backend.error=-1;backend.message=Serviço indisponível"));
         ui.tap(ui.item("bu_avancar"));
         QVERIFY(ui.waitIdle());
@@ -129,7 +140,7 @@ private slots:
     // A domain "3" build: welcome goes to the access code, which goes on to the final screen; the final
     // screen stores the code and opens its producer's page.
     void domainThreeWizard() {
-        newInstallation();
+        openWizard();
         Brivane::cd_dominio = QStringLiteral("3");
         tapTo("bu_avancar", "ConfiguracaoAcessoTemporario");
         typeInto("ti_senha_acesso_temporario", "ab-12 c");
@@ -158,7 +169,7 @@ private slots:
         ui.restart({{"senha_acesso_temporario", "DEMO2027"}});
         Brivane::cd_dominio = QStringLiteral("3");
         ScreenStack::instance()->setFirst("MainView");
-        QVERIFY2(ui.waitForPage("ConfiguracaoAcessoTemporario"), qPrintable(ui.pageName()));
+        QVERIFY2(ui.waitForPage("ConfiguracaoAcessoTemporario"), qPrintable(steps.where()));
         QCOMPARE(textOf(ui.item("ti_senha_acesso_temporario")), QStringLiteral("DEMO2027"));
         ui.screenshot("access-code");
         // With the keyboard up, back only takes it away.

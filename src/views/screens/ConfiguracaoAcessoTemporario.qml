@@ -78,8 +78,11 @@ ScreenPage {
                     Layout.preferredHeight: 44
                     prompt: "Código de acesso"
                     returnKeyLabel: "done"
-                    text: ctl.ti_senha_acesso_temporario
                     onTextChanged: ctl.ti_senha_acesso_temporario = text
+                    // The screen rewrites the code (cleaned) after the user typed it.
+                    Binding on text {
+                        value: ctl.ti_senha_acesso_temporario
+                    }
                     onEnter: ctl.bu_avancarClicked()
                     onBack: ctl.voltarClicked()
                 }
