@@ -61,12 +61,13 @@ private slots:
         QVERIFY(Brivane::executandoAssistente);
         QVERIFY(ui.callsOf("selectProdutora").isEmpty());
         QVERIFY(!ui.item("bu_voltar"));
-        ui.screenshot("wizard-welcome");
     }
 
     // welcome -> network screen -> help -> final -> home, which loads the favourites of the network.
     void throughTheNetworkChoice() {
         openWizard();
+        QVERIFY(!ui.item("bu_voltar"));
+        ui.screenshot("wizard-welcome");
         tapTo("bu_avancar", "ConfiguracaoRede");
         QTRY_COMPARE(ui.item("listagem")->property("count").toInt(), 3);
         QCOMPARE(ui.row(0)->property("title").toString(), QStringLiteral("(Nenhuma Rede)"));
@@ -77,6 +78,7 @@ private slots:
         ui.screenshot("wizard-network");
         tapTo("bu_avancar", "Ajuda");
         QVERIFY(shown(ui.item("bu_avancar")));
+        ui.screenshot("wizard-help");
         tapTo("bu_avancar", "AssistenteInicialFim");
         storedNothing();
         ui.screenshot("wizard-final");
@@ -135,6 +137,7 @@ private slots:
         QVERIFY(shown(ui.item("lb_error")));
         QCOMPARE(ui.pageName(), QStringLiteral("AssistenteInicialBemVindo"));
         QVERIFY(shown(ui.item("bu_avancar")));
+        ui.screenshot("wizard-welcome-error");
     }
 
     // A domain "3" build: welcome goes to the access code, which goes on to the final screen; the final
@@ -144,6 +147,7 @@ private slots:
         Brivane::cd_dominio = QStringLiteral("3");
         tapTo("bu_avancar", "ConfiguracaoAcessoTemporario");
         typeInto("ti_senha_acesso_temporario", "ab-12 c");
+        ui.screenshot("access-code");
         ui.tap(ui.item("bu_avancar"));
         QTRY_COMPARE(steps.banner(), QStringLiteral("Token não encontrado."));
         QCOMPARE(textOf(ui.item("ti_senha_acesso_temporario")), QStringLiteral("AB12C"));
@@ -171,7 +175,6 @@ private slots:
         ScreenStack::instance()->setFirst("MainView");
         QVERIFY2(ui.waitForPage("ConfiguracaoAcessoTemporario"), qPrintable(steps.where()));
         QCOMPARE(textOf(ui.item("ti_senha_acesso_temporario")), QStringLiteral("DEMO2027"));
-        ui.screenshot("access-code");
         // With the keyboard up, back only takes it away.
         Device::instance()->emulateSoftKeyboard(300);
         ui.item("ti_senha_acesso_temporario_field")->forceActiveFocus();
