@@ -1,0 +1,313 @@
+// The video engine over 60 s of 1280x720 25 fps H.264, each measurement beside its peer in the same run:
+//  - DecodePath: the engine headless (parsing, queueing, decoding, clocking, handing every frame to the
+//    presenter; no colour conversion) against a bare libavcodec decode loop over the same packets;
+//    ratio of process CPU time, goal <= 1.15.
+//  - SurfaceFrame/shader, SurfaceFrame/software: what putting one decoded frame on the surface costs
+//    (process CPU per frame drawn, less a window redrawing a plain rectangle), against converting the
+//    frame to RGB at full size on the CPU.
+//  - PeakMemory: the engine's peak memory with the stream appended at once and paced.
+// Surface and memory figures come from child runs of this program (one platform per process).
+#include "BareDecodeLoop.h"
+#include "BenchStream.h"
+#include "platform/time/ManualTimeSource.h"
+#include "platform/video/SoftwareFrameScaler.h"
+#include "platform/video/VideoConnection.h"
+#include "platform/video/VideoStream.h"
+#include "platform/video/VideoSurface.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQuickWindow>
+#include <QSGSimpleRectNode>
+#include <QStandardPaths>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <ctime>
+#include <iostream>
+
+namespace {
+
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+struct EngineRun {
+    qint64 frames = 0;
+    bool failed = false;
+};
+
+// Plays the whole stream headless on a manual clock, as fast as decoding goes. Paced: appends only
+// while less than five seconds are buffered, as the players do.
+EngineRun runEngine(const QByteArray& flv, bool paced) {
+    constexpr qsizetype kChunk = 64 * 1024;
+    ManualTimeSource clock;
+    TimeSource::setInstance(&clock);
+    EngineRun result;
+    {
+        VideoConnection connection;
+        connection.setHeadless(true);
+        connection.connect();
+        clock.advance();
+        VideoStream stream(&connection);
+        bool done = false;
+        QObject::connect(&stream, &VideoStream::bufferEmpty, [&] { done = true; });
+        QObject::connect(&stream, &VideoStream::streamFailed, [&] { done = result.failed = true; });
+        stream.setBufferTime(1.0);
+        stream.play();
+        qsizetype at = 0;
+        bool ended = false;
+        while (!done) {
+            while (at < flv.size() && (!paced || stream.bufferLength() < 5.0)) {
+                stream.appendBytes(flv.mid(at, kChunk));
+                at += kChunk;
+            }
+            if (at >= flv.size() && !ended) {
+                stream.appendAction(VideoStream::AppendAction::EndSequence);
+                ended = true;
+            }
+            clock.advance(10);
+        }
+        result.frames = stream.framesPresented();
+    }
+    TimeSource::setInstance(nullptr);
+    return result;
+}
+
+// --- child runs
+
+QHash<QString, double> runChild(const QStringList& args, const QStringList& environment, bool underXvfb) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& pair : environment)
+        env.insert(pair.section('=', 0, 0), pair.section('=', 1));
+    child.setProcessEnvironment(env);
+    const QString self = QCoreApplication::applicationFilePath();
+    if (underXvfb)
+        child.start(QStringLiteral("xvfb-run"),
+                    QStringList{"-a", "-s", "-screen 0 1280x800x24", self} + args);
+    else
+        child.start(self, args);
+    child.waitForFinished(600'000);
+    QHash<QString, double> values;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0)
+            values.insert(QString::fromUtf8(line.left(eq)), line.mid(eq + 1).toDouble());
+    }
+    return values;
+}
+
+qint64 statusKb(const char* key) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
+int childMemory(bool paced) {
+    const QByteArray flv = benchstream::bytes();
+    const qint64 before = statusKb("VmRSS:");
+    const EngineRun run = runEngine(flv, paced);
+    const qint64 peak = statusKb("VmHWM:");
+    std::cout << "frames=" << run.frames << "\n"
+              << "input_mb=" << flv.size() / 1048576.0 << "\n"
+              << "peak_above_input_mb=" << (peak - before) / 1024.0 << "\n";
+    return 0;
+}
+
+// A full-window rectangle that changes colour on every frame: the render loop's own cost.
+class FlatItem : public QQuickItem {
+public:
+    explicit FlatItem(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents, true); }
+    int frame = 0;
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override {
+        auto* node = old ? static_cast<QSGSimpleRectNode*>(old) : new QSGSimpleRectNode;
+        node->setRect(boundingRect());
+        node->setColor(frame % 2 ? QColor(20, 20, 20) : QColor(40, 40, 40));
+        return node;
+    }
+};
+
+// Process CPU per frame while `change` makes the window draw a new frame each time.
+double cpuPerSwappedFrame(QQuickWindow& window, int frames, const std::function<void(int)>& change) {
+    QEventLoop loop;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    const double start = processCpuSeconds();
+    for (int i = 0; i < frames; ++i) {
+        change(i);
+        guard.start(2000);
+        loop.exec();
+    }
+    return (processCpuSeconds() - start) / frames * 1000.0;
+}
+
+int childSurface() {
+    constexpr int kKept = 50;
+    constexpr int kFrames = 300;
+    const benchstream::Packets packets = benchstream::videoPackets(benchstream::bytes());
+    std::vector<VideoFrame> pictures;
+    BareDecodeLoop::run(packets, [&](const AVFrame* frame) {
+        if (int(pictures.size()) < kKept)
+            pictures.emplace_back(AvFramePtr(av_frame_clone(frame)), 0);
+    });
+
+    QQuickWindow window;
+    window.setColor(Qt::black);
+    window.resize(800, 450); // a phone's landscape screen, 16:9
+    auto* flat = new FlatItem(window.contentItem());
+    flat->setSize(QSizeF(800, 450));
+    window.show();
+    while (!window.isExposed())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const double baseline = cpuPerSwappedFrame(window, kFrames, [&](int i) {
+        flat->frame = i;
+        flat->update();
+    });
+    flat->setVisible(false);
+    auto* surface = new VideoSurface(window.contentItem());
+    surface->setSize(QSizeF(800, 450));
+    const double drawing = cpuPerSwappedFrame(
+        window, kFrames, [&](int i) { surface->showFrame(pictures[size_t(i) % pictures.size()]); });
+
+    SoftwareFrameScaler scaler;
+    const double start = processCpuSeconds();
+    for (int i = 0; i < kFrames; ++i)
+        scaler.scale(pictures[size_t(i) % pictures.size()], QSize(benchstream::kWidth, benchstream::kHeight));
+    const double fullSizeRgb = (processCpuSeconds() - start) / kFrames * 1000.0;
+
+    std::cout << "shader=" << (surface->lastPath() == VideoSurface::Path::Shader ? 1 : 0) << "\n"
+              << "frame_cpu_ms=" << drawing << "\n"
+              << "baseline_cpu_ms=" << baseline << "\n"
+              << "surface_cpu_ms=" << drawing - baseline << "\n"
+              << "paint_node_ms="
+              << surface->drawNanoseconds() / 1e6 / qMax<qint64>(1, surface->picturesDrawn()) << "\n"
+              << "full_size_rgb_ms=" << fullSizeRgb << "\n";
+    return 0;
+}
+
+// --- benchmarks
+
+void BM_DecodePath(benchmark::State& state) {
+    const QByteArray flv = benchstream::bytes();
+    const benchstream::Packets packets = benchstream::videoPackets(flv);
+    double bare = 0, engine = 0;
+    qint64 frames = 0;
+    int bareFrames = 0;
+    for (auto _ : state) {
+        const double t0 = processCpuSeconds();
+        bareFrames = BareDecodeLoop::run(packets);
+        const double t1 = processCpuSeconds();
+        const EngineRun run = runEngine(flv, false);
+        const double t2 = processCpuSeconds();
+        if (run.failed || run.frames != bareFrames)
+            state.SkipWithError("the engine did not present every frame");
+        frames = run.frames;
+        bare += t1 - t0;
+        engine += t2 - t1;
+        state.SetIterationTime(t2 - t1);
+    }
+    const double n = double(state.iterations());
+    state.counters["frames"] = double(frames);
+    state.counters["bare_cpu_s"] = bare / n;
+    state.counters["engine_cpu_s"] = engine / n;
+    state.counters["bare_ms_per_frame"] = bare / n / bareFrames * 1000.0;
+    state.counters["engine_ms_per_frame"] = engine / n / double(qMax<qint64>(1, frames)) * 1000.0;
+    state.counters["ratio_engine_to_bare"] = engine / bare;
+}
+BENCHMARK(BM_DecodePath)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SurfaceFrame(benchmark::State& state, bool shader) {
+    QHash<QString, double> values;
+    for (auto _ : state) {
+        if (shader) {
+            const bool display = !qEnvironmentVariableIsEmpty("DISPLAY");
+            values = runChild({"--child-surface"}, {"QT_QPA_PLATFORM=xcb"},
+                              !display && !QStandardPaths::findExecutable("xvfb-run").isEmpty());
+        } else {
+            values = runChild({"--child-surface"}, {"QT_QPA_PLATFORM=offscreen"}, false);
+        }
+        state.SetIterationTime(values.value("surface_cpu_ms") / 1000.0);
+    }
+    if (values.isEmpty() || (shader && values.value("shader") != 1.0)) {
+        state.SkipWithError(shader ? "no OpenGL surface (no display and no xvfb-run?)"
+                                   : "the child run failed");
+        return;
+    }
+    for (const char* key :
+         {"frame_cpu_ms", "baseline_cpu_ms", "surface_cpu_ms", "paint_node_ms", "full_size_rgb_ms"})
+        state.counters[key] = values.value(QLatin1String(key));
+    state.counters["surface_to_full_size_rgb"] =
+        values.value("surface_cpu_ms") / values.value("full_size_rgb_ms");
+}
+BENCHMARK_CAPTURE(BM_SurfaceFrame, shader, true)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SurfaceFrame, software, false)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_PeakMemory(benchmark::State& state, bool paced) {
+    QHash<QString, double> values;
+    for (auto _ : state) {
+        QElapsedTimer wall;
+        wall.start();
+        values = runChild({"--child-memory", paced ? "paced" : "whole"}, {}, false);
+        state.SetIterationTime(wall.nsecsElapsed() / 1e9);
+    }
+    if (values.value("frames") <= 0) {
+        state.SkipWithError("the child run failed");
+        return;
+    }
+    state.counters["frames"] = values.value("frames");
+    state.counters["input_mb"] = values.value("input_mb");
+    state.counters["peak_above_input_mb"] = values.value("peak_above_input_mb");
+    // One decoded 1280x720 4:2:0 picture.
+    state.counters["frame_mb"] = benchstream::kWidth * benchstream::kHeight * 1.5 / 1048576.0;
+}
+BENCHMARK_CAPTURE(BM_PeakMemory, appended_whole, false)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_PeakMemory, appended_paced, true)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const QStringList args = [&] {
+        QStringList list;
+        for (int i = 1; i < argc; ++i)
+            list << QString::fromLocal8Bit(argv[i]);
+        return list;
+    }();
+    if (args.value(0) == QLatin1String("--child-surface")) {
+        QGuiApplication app(argc, argv);
+        return childSurface();
+    }
+    QCoreApplication app(argc, argv);
+    if (args.value(0) == QLatin1String("--child-memory"))
+        return childMemory(args.value(1) == QLatin1String("paced"));
+    benchstream::path(); // made before any measurement
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
