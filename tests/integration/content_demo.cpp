@@ -115,8 +115,8 @@ ContentDemo::Fetch ContentDemo::remove(const QString& path) const {
     return send(QNetworkRequest(QUrl(baseUrl() + path)), "DELETE", {}, 30000);
 }
 
-bool ContentDemo::setContent(const QString& spec) const {
-    return post(QStringLiteral("/admin/content"), spec.toUtf8()).status == 200;
+bool ContentDemo::setContent(const QString& items) const {
+    return post(QStringLiteral("/admin/content"), items.toUtf8()).status == 200;
 }
 
 QJsonObject ContentDemo::channel(int cd_canal) const {
@@ -124,8 +124,8 @@ QJsonObject ContentDemo::channel(int cd_canal) const {
     return QJsonDocument::fromJson(fetch.body).object().value("channel").toObject();
 }
 
-bool ContentDemo::setFaults(const QString& spec) const {
-    return post(QStringLiteral("/admin/faults"), spec.toUtf8()).status == 200;
+bool ContentDemo::setFaults(const QString& items) const {
+    return post(QStringLiteral("/admin/faults"), items.toUtf8()).status == 200;
 }
 
 bool ContentDemo::clearFaults() const {

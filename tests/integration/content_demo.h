@@ -44,9 +44,9 @@ public:
     Fetch remove(const QString& path) const;
 
     // Admin routes: the run settings of the content servers and the faults.
-    bool setContent(const QString& spec) const;
+    bool setContent(const QString& items) const;
     QJsonObject channel(int cd_canal) const;
-    bool setFaults(const QString& spec) const;
+    bool setFaults(const QString& items) const;
     bool clearFaults() const;
 
     // A backend operation made by the client's own call (Conteudo), waited for.

@@ -44,7 +44,7 @@ private:
     // Applies run settings for one test and puts the defaults back after it.
     struct Settings {
         const ContentDemo& demo;
-        Settings(const ContentDemo& d, const QString& spec) : demo(d) { QVERIFY(demo.setContent(spec)); }
+        Settings(const ContentDemo& d, const QString& items) : demo(d) { QVERIFY(demo.setContent(items)); }
         ~Settings() {
             demo.setContent(QStringLiteral("pieceSeconds=0;programmeSeconds=180;keepSeconds=600"));
         }

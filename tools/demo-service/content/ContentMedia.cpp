@@ -17,14 +17,14 @@ mediagen::Options liveOptions(bool video) {
     return options;
 }
 
-mediagen::Options onDemandOptions(const ContentMedia::OnDemandSpec& spec) {
+mediagen::Options onDemandOptions(const ContentMedia::OnDemandFormat& format) {
     mediagen::Options options;
-    options.seconds = spec.seconds;
+    options.seconds = format.seconds;
     options.fragmentSeconds = 2;
-    options.video = spec.video;
+    options.video = format.video;
     // The second format is the light one.
-    options.videoBitrateKbps = spec.formato == 0 ? 800 : 400;
-    options.startFrame = spec.formato * 100000;
+    options.videoBitrateKbps = format.formato == 0 ? 800 : 400;
+    options.startFrame = format.formato * 100000;
     return options;
 }
 
@@ -40,11 +40,11 @@ std::optional<LiveLoop> loopOf(LiveLoop::Format format, const QByteArray& bytes,
     return LiveLoop::fromFlv(bytes, ContentMedia::SEGMENT_MS, 1, ContentMedia::LOOP_SEGMENTS, error);
 }
 
-std::optional<OnDemandStream> streamOf(const ContentMedia::OnDemandSpec& spec, const QByteArray& bytes,
+std::optional<OnDemandStream> streamOf(const ContentMedia::OnDemandFormat& format, const QByteArray& bytes,
                                        QString* error) {
-    if (spec.model == OnDemandStream::Model::Mp4)
-        return OnDemandStream::fromMp4(spec.fileNumber, bytes, error);
-    return OnDemandStream::fromFlv(spec.fileNumber, bytes, ContentMedia::FLV_PIECE_SIZE, 2000, error);
+    if (format.model == OnDemandStream::Model::Mp4)
+        return OnDemandStream::fromMp4(format.fileNumber, bytes, error);
+    return OnDemandStream::fromFlv(format.fileNumber, bytes, ContentMedia::FLV_PIECE_SIZE, 2000, error);
 }
 } // namespace
 
@@ -94,12 +94,12 @@ std::shared_ptr<const LiveLoop> ContentMedia::liveLoop(LiveLoop::Format format, 
         [format](const QByteArray& bytes, QString* why) { return loopOf(format, bytes, why); }, error);
 }
 
-std::shared_ptr<const OnDemandStream> ContentMedia::onDemand(const OnDemandSpec& spec, QString* error) {
-    const bool mp4 = spec.model == OnDemandStream::Model::Mp4;
+std::shared_ptr<const OnDemandStream> ContentMedia::onDemand(const OnDemandFormat& format, QString* error) {
+    const bool mp4 = format.model == OnDemandStream::Model::Mp4;
     const QString name = QStringLiteral("vod-%1-%2-%3-%4s.%5")
-                             .arg(spec.cd_midia, QString::number(spec.formato), GENERATION,
-                                  QString::number(spec.seconds), mp4 ? "mp4" : "flv");
+                             .arg(format.cd_midia, QString::number(format.formato), GENERATION,
+                                  QString::number(format.seconds), mp4 ? "mp4" : "flv");
     return load(
-        m_streams, name, mp4 ? LiveLoop::Format::Mp4 : LiveLoop::Format::Flv, onDemandOptions(spec),
-        [&spec](const QByteArray& bytes, QString* why) { return streamOf(spec, bytes, why); }, error);
+        m_streams, name, mp4 ? LiveLoop::Format::Mp4 : LiveLoop::Format::Flv, onDemandOptions(format),
+        [&format](const QByteArray& bytes, QString* why) { return streamOf(format, bytes, why); }, error);
 }

@@ -25,7 +25,7 @@ public:
 
     std::shared_ptr<const LiveLoop> liveLoop(LiveLoop::Format format, bool video, QString* error);
     // Format (0, 1, ...) of an on-demand medium of the given model and length.
-    struct OnDemandSpec {
+    struct OnDemandFormat {
         QString cd_midia;
         int formato = 0;
         OnDemandStream::Model model = OnDemandStream::Model::Mp4;
@@ -33,7 +33,7 @@ public:
         int seconds = 30;
         qint64 fileNumber = 0;
     };
-    std::shared_ptr<const OnDemandStream> onDemand(const OnDemandSpec& spec, QString* error);
+    std::shared_ptr<const OnDemandStream> onDemand(const OnDemandFormat& format, QString* error);
 
     static constexpr qint64 FLV_PIECE_SIZE = 65000;
 

@@ -96,7 +96,7 @@ void forbidden(httplib::Response& response) {
 void adminGet(const httplib::Request& http, httplib::Response& response, ContentService& service) {
     if (!AdminRoute::isLoopback(http))
         return forbidden(response);
-    QJsonObject answer{{"settings", service.settings().spec()}};
+    QJsonObject answer{{"settings", service.settings().text()}};
     if (http.has_param("canal")) {
         QString error;
         const auto channel = service.channel(QString::fromStdString(http.get_param_value("canal")), &error);
@@ -119,7 +119,7 @@ void adminPost(const httplib::Request& http, httplib::Response& response, Conten
         response.set_content(error.toStdString() + "\n", "text/plain");
         return;
     }
-    json(response, QJsonObject{{"settings", service.settings().spec()}});
+    json(response, QJsonObject{{"settings", service.settings().text()}});
 }
 } // namespace
 

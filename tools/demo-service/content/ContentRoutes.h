@@ -12,7 +12,7 @@ class ContentService;
 // 200 with the piece, 503 for a live piece not made yet, 404 for anything else (undecodable names,
 // other channels' or servers' pieces, old streams, pieces gone). And the loopback-only admin route
 //   GET /admin/content[?canal=C]   the run settings (and one channel's stream and live edge) as JSON
-//   POST /admin/content body=SPEC  new run settings (see ContentSettings); 400 on a bad SPEC
+//   POST /admin/content body=ITEMS new run settings (see ContentSettings); 400 on a bad item
 class ContentRoutes {
 public:
     static void install(httplib::Server& server, ContentService& service);

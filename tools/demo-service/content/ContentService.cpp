@@ -61,9 +61,9 @@ ContentSettings ContentService::settings() const {
     return m_settings;
 }
 
-bool ContentService::changeSettings(const QString& spec, QString* error) {
+bool ContentService::changeSettings(const QString& items, QString* error) {
     std::lock_guard lock(m_mutex);
-    if (!m_settings.merge(spec, error))
+    if (!m_settings.merge(items, error))
         return false;
     m_channels.clear();
     return true;
@@ -118,16 +118,16 @@ qint64 ContentService::fileNumberOf(const QString& cd_midia, int formato) {
     return cd_midia.toLongLong() * 10 + formato;
 }
 
-ContentMedia::OnDemandSpec ContentService::specOf(const DemoCatalogue::Midia& record, int formato) const {
-    ContentMedia::OnDemandSpec spec;
-    spec.cd_midia = record.cd_midia;
-    spec.formato = formato;
-    spec.model = record.model == DemoCatalogue::PieceKind::Mp4 ? OnDemandStream::Model::Mp4
-                                                               : OnDemandStream::Model::Flv;
-    spec.video = !record.audioOnly;
-    spec.seconds = qBound(1, record.seconds, 600);
-    spec.fileNumber = fileNumberOf(record.cd_midia, formato);
-    return spec;
+ContentMedia::OnDemandFormat ContentService::formatOf(const DemoCatalogue::Midia& record, int formato) const {
+    ContentMedia::OnDemandFormat format;
+    format.cd_midia = record.cd_midia;
+    format.formato = formato;
+    format.model = record.model == DemoCatalogue::PieceKind::Mp4 ? OnDemandStream::Model::Mp4
+                                                                 : OnDemandStream::Model::Flv;
+    format.video = !record.audioOnly;
+    format.seconds = qBound(1, record.seconds, 600);
+    format.fileNumber = fileNumberOf(record.cd_midia, formato);
+    return format;
 }
 
 std::optional<ContentService::Medium> ContentService::medium(const QString& cd_midia, QString* error) {
@@ -140,7 +140,7 @@ std::optional<ContentService::Medium> ContentService::medium(const QString& cd_m
     found.record = &DemoCatalogue::midias().at(index);
     found.servers = serversAt(index);
     for (int formato = 0; formato < qBound(1, found.record->formatos, 9); ++formato) {
-        const auto stream = m_media.onDemand(specOf(*found.record, formato), error);
+        const auto stream = m_media.onDemand(formatOf(*found.record, formato), error);
         if (!stream)
             return std::nullopt;
         found.streams.append(stream);
@@ -148,27 +148,27 @@ std::optional<ContentService::Medium> ContentService::medium(const QString& cd_m
     return found;
 }
 
-std::optional<ContentMedia::OnDemandSpec> ContentService::specFor(qint64 fileNumber,
-                                                                  const QString& server) const {
+std::optional<ContentMedia::OnDemandFormat> ContentService::formatFor(qint64 fileNumber,
+                                                                      const QString& server) const {
     const int index =
         indexOf(DemoCatalogue::midias(), &DemoCatalogue::Midia::cd_midia, QString::number(fileNumber / 10));
     const int formato = int(fileNumber % 10);
     if (index < 0 || formato >= DemoCatalogue::midias().at(index).formatos ||
         !serversAt(index).contains(server))
         return std::nullopt;
-    return specOf(DemoCatalogue::midias().at(index), formato);
+    return formatOf(DemoCatalogue::midias().at(index), formato);
 }
 
 bool ContentService::carries(qint64 fileNumber, const QString& server) const {
-    return specFor(fileNumber, server).has_value();
+    return formatFor(fileNumber, server).has_value();
 }
 
 std::shared_ptr<const OnDemandStream> ContentService::streamOf(qint64 fileNumber, const QString& server,
                                                                QString* error) {
-    const auto spec = specFor(fileNumber, server);
-    if (!spec) {
+    const auto format = formatFor(fileNumber, server);
+    if (!format) {
         *error = QString();
         return nullptr;
     }
-    return m_media.onDemand(*spec, error);
+    return m_media.onDemand(*format, error);
 }

@@ -48,7 +48,7 @@ public:
 
     ContentSettings settings() const;
     // New settings restart every channel (a new stream, new start identifiers).
-    bool changeSettings(const QString& spec, QString* error);
+    bool changeSettings(const QString& items, QString* error);
 
     static double nowMs();
 
@@ -56,8 +56,8 @@ private:
     LiveChannel::Definition definitionOf(const DemoCatalogue::Canal& record, int index) const;
     static QStringList serversAt(int index);
     // The catalogue's medium and format of a file number that server carries; none otherwise.
-    std::optional<ContentMedia::OnDemandSpec> specFor(qint64 fileNumber, const QString& server) const;
-    ContentMedia::OnDemandSpec specOf(const DemoCatalogue::Midia& record, int formato) const;
+    std::optional<ContentMedia::OnDemandFormat> formatFor(qint64 fileNumber, const QString& server) const;
+    ContentMedia::OnDemandFormat formatOf(const DemoCatalogue::Midia& record, int formato) const;
 
     DemoContext& m_context;
     ContentMedia m_media;

@@ -14,9 +14,9 @@ constexpr Field FIELDS[] = {{"pieceSeconds", &ContentSettings::pieceSeconds, 0, 
                             {"keepSeconds", &ContentSettings::keepSeconds, 10, 24 * 3600}};
 } // namespace
 
-bool ContentSettings::merge(const QString& spec, QString* error) {
+bool ContentSettings::merge(const QString& items, QString* error) {
     ContentSettings merged = *this;
-    for (const QString& item : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString& item : items.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QString name = item.section(QLatin1Char('='), 0, 0).trimmed();
         const QString text = item.section(QLatin1Char('='), 1).trimmed();
         const Field* field = nullptr;
@@ -35,7 +35,7 @@ bool ContentSettings::merge(const QString& spec, QString* error) {
     return true;
 }
 
-QString ContentSettings::spec() const {
+QString ContentSettings::text() const {
     QStringList items;
     for (const Field& field : FIELDS)
         items.append(QStringLiteral("%1=%2").arg(QLatin1String(field.name)).arg(this->*(field.member)));

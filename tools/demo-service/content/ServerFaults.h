@@ -4,7 +4,7 @@
 
 class Faults;
 
-// The faults of one content server, read from the service's fault settings (--faults SPEC and the
+// The faults of one content server, read from the service's fault settings (--faults and the
 // admin route /admin/faults) under the server's name, e.g. "srv2.unavailable=0.5;srv2.slow=20":
 //   <server>.unavailable=S   a share S (0 to 1) of its pieces is answered 503
 //   <server>.slow=K          bodies go out at K kilobytes a second
