@@ -98,6 +98,7 @@ public:
         out << "frames: " << m_stream->framesPresented() << "\n";
         out << "frames skipped: " << m_stream->framesSkipped() << "\n";
         out << "sound blocks: " << m_stream->soundBlocksPlayed() << "\n";
+        out << "sound device: " << (m_stream->hasSoundDevice() ? "yes" : "no") << "\n";
         out << "video size: " << m_stream->videoWidth() << "x" << m_stream->videoHeight() << "\n";
         out << "time: " << QString::number(m_stream->time(), 'f', 3) << "\n";
         out << "buffer length: " << QString::number(m_stream->bufferLength(), 'f', 3) << "\n";

@@ -1,5 +1,7 @@
 #include "platform/video/AudioOutput.h"
 
+#include "platform/time/TimeSource.h"
+
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
@@ -45,6 +47,7 @@ AudioOutput::~AudioOutput() {
 bool AudioOutput::start() {
     m_device = m_sink->start();
     m_written = 0;
+    m_reportedUs = -1;
     m_chunks.clear();
     return m_device && m_sink->error() == QAudio::NoError;
 }
@@ -69,7 +72,15 @@ qsizetype AudioOutput::write(const QByteArray& pcm, qsizetype offset, qint64 pts
 }
 
 qint64 AudioOutput::playedBytes() const {
-    const qint64 played = m_sink->processedUSecs() * m_format.bytesPerSecond() / 1'000'000;
+    // The device reports what it played in steps; between two reports the sound goes on at its rate.
+    const qint64 reported = m_sink->processedUSecs();
+    const qint64 now = TimeSource::instance().elapsedMs();
+    if (reported != m_reportedUs) {
+        m_reportedUs = reported;
+        m_reportedAtMs = now;
+    }
+    const qint64 since = reported > 0 ? qMin(now - m_reportedAtMs, kMaxExtrapolationMs) : 0;
+    const qint64 played = (reported + since * 1000) * m_format.bytesPerSecond() / 1'000'000;
     return qMin(played, m_written);
 }
 

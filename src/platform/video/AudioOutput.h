@@ -48,5 +48,9 @@ private:
     std::unique_ptr<QAudioSink> m_sink;
     QIODevice* m_device = nullptr;
     qint64 m_written = 0;
+    // The last position the device reported, and when it changed (monotonic clock).
+    static constexpr qint64 kMaxExtrapolationMs = 200;
+    mutable qint64 m_reportedUs = -1;
+    mutable qint64 m_reportedAtMs = 0;
     mutable std::deque<Chunk> m_chunks;
 };

@@ -30,6 +30,12 @@ void PlaybackClock::stop() {
 }
 
 void PlaybackClock::follow(qint64 mediaMs) {
-    if (m_running)
+    if (!m_running)
+        return;
+    const qint64 error = mediaMs - position();
+    if (qAbs(error) > kResyncMs)
         setPosition(mediaMs);
+    else if (qAbs(error) > kMaxDriftMs)
+        // Eased in over a few ticks, so that pictures keep an even pace.
+        m_anchorMedia += error / 4;
 }

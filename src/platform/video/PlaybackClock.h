@@ -14,6 +14,10 @@ public:
     void stop();
     // The sound device says mediaMs is being heard now.
     void follow(qint64 mediaMs);
+    // How far the playhead may stray from the sound before it is eased back, and beyond which it
+    // jumps to the sound at once.
+    static constexpr qint64 kMaxDriftMs = 10;
+    static constexpr qint64 kResyncMs = 150;
 
 private:
     static qint64 now();
