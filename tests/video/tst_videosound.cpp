@@ -1,5 +1,6 @@
 // The sound path: a stream with sound plays through QAudioSink on a PulseAudio null sink that the test
 // starts for itself, its clock following the device. Skipped where PulseAudio is not installed.
+#include "NotificationLog.h"
 #include "VideoTestMedia.h"
 #include "platform/video/VideoConnection.h"
 #include "platform/video/VideoStream.h"
@@ -18,7 +19,7 @@ class TestVideoSound : public QObject {
     QProcess m_pulse;
     std::unique_ptr<VideoConnection> m_connection;
     std::unique_ptr<VideoStream> m_stream;
-    QStringList m_log;
+    NotificationLog* m_log = nullptr;
 
     bool startPulse() {
         const QString pulse = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
@@ -45,12 +46,7 @@ class TestVideoSound : public QObject {
         m_connection->connect();
         QVERIFY(QSignalSpy(m_connection.get(), &VideoConnection::connected).wait());
         m_stream = std::make_unique<VideoStream>(m_connection.get());
-        const auto note = [this](const char* name) { return [this, name] { m_log << QLatin1String(name); }; };
-        connect(m_stream.get(), &VideoStream::playStarted, this, note("playStarted"));
-        connect(m_stream.get(), &VideoStream::bufferFull, this, note("bufferFull"));
-        connect(m_stream.get(), &VideoStream::bufferEmpty, this, note("bufferEmpty"));
-        connect(m_stream.get(), &VideoStream::videoSizeChanged, this, note("videoSizeChanged"));
-        connect(m_stream.get(), &VideoStream::streamFailed, this, note("streamFailed"));
+        m_log = new NotificationLog(m_stream.get());
     }
 
 private slots:
@@ -65,10 +61,7 @@ private slots:
                 m_pulse.kill();
         }
     }
-    void init() {
-        m_log.clear();
-        openStream();
-    }
+    void init() { openStream(); }
     void cleanup() {
         m_stream.reset();
         m_connection.reset();
@@ -84,7 +77,7 @@ private slots:
         m_stream->appendAction(VideoStream::AppendAction::EndSequence);
         QVERIFY(empty.wait(20'000));
         QVERIFY(m_stream->hasSoundDevice());
-        QCOMPARE(m_log, (QStringList{"playStarted", "bufferFull", "videoSizeChanged", "bufferEmpty"}));
+        QCOMPARE(m_log->names, (QStringList{"playStarted", "bufferFull", "videoSizeChanged", "bufferEmpty"}));
         QCOMPARE(m_stream->soundBlocksPlayed(), qint64(expected.audioPackets));
         QCOMPARE(m_stream->framesPresented() + m_stream->framesSkipped(), qint64(expected.videoPts.size()));
         QVERIFY(m_stream->time() >= 1.9);

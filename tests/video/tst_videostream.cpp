@@ -1,5 +1,6 @@
 // The video engine's stream, headless on a manual clock: frames presented against FFmpeg's reading of
 // the same stream, notifications in order, buffer readings, resets, seeks, catch-up and bad bytes.
+#include "NotificationLog.h"
 #include "VideoTestMedia.h"
 #include "platform/time/ManualTimeSource.h"
 #include "platform/video/VideoConnection.h"
@@ -37,7 +38,7 @@ class TestVideoStream : public QObject {
     std::unique_ptr<ManualTimeSource> m_clock;
     std::unique_ptr<VideoConnection> m_connection;
     std::unique_ptr<VideoStream> m_stream;
-    QStringList m_log;
+    NotificationLog* m_log = nullptr;
     QList<qint64> m_presented;
 
     VideoStream& stream() { return *m_stream; }
@@ -49,16 +50,7 @@ class TestVideoStream : public QObject {
         m_clock->advance();
         QVERIFY(m_connection->isConnected());
         m_stream = std::make_unique<VideoStream>(m_connection.get());
-        const auto note = [this](const char* name) { return [this, name] { m_log << QLatin1String(name); }; };
-        connect(m_stream.get(), &VideoStream::playStarted, this, note("playStarted"));
-        connect(m_stream.get(), &VideoStream::bufferFull, this, note("bufferFull"));
-        connect(m_stream.get(), &VideoStream::bufferEmpty, this, note("bufferEmpty"));
-        connect(m_stream.get(), &VideoStream::videoSizeChanged, this, note("videoSizeChanged"));
-        connect(m_stream.get(), &VideoStream::streamFailed, this, note("streamFailed"));
-        connect(m_stream.get(), &VideoStream::seekStarted, this, note("seekStarted"));
-        connect(m_stream.get(), &VideoStream::seekDone, this,
-                [this](double t) { m_log << QStringLiteral("seekDone %1").arg(t); });
-        connect(m_stream.get(), &VideoStream::errorReport, this, note("errorReport"));
+        m_log = new NotificationLog(m_stream.get());
         connect(m_stream.get(), &VideoStream::framePresented, this,
                 [this](qint64 pts) { m_presented << pts; });
     }
@@ -71,11 +63,11 @@ class TestVideoStream : public QObject {
     // Runs the clock until `name` was reported `count` times in all; false after maxMs.
     bool runUntil(const QString& name, int count = 1, qint64 maxMs = 60'000) {
         for (qint64 done = 0; done < maxMs; done += kStepMs) {
-            if (m_log.count(name) >= count)
+            if (m_log->names.count(name) >= count)
                 return true;
             m_clock->advance(kStepMs);
         }
-        return m_log.count(name) >= count;
+        return m_log->names.count(name) >= count;
     }
 
     // Plays a whole file: play, append, EndSequence, until it drained.
@@ -90,7 +82,6 @@ private slots:
     void init() {
         m_clock = std::make_unique<ManualTimeSource>();
         TimeSource::setInstance(m_clock.get());
-        m_log.clear();
         m_presented.clear();
         openStream();
     }
@@ -113,7 +104,7 @@ private slots:
         const videotest::Reference expected = videotest::reference(file);
         QCOMPARE(expected.videoPts.size(), 75);
         playWhole(file, chunk);
-        QCOMPARE(m_log, (QStringList{"playStarted", "bufferFull", "videoSizeChanged", "bufferEmpty"}));
+        QCOMPARE(m_log->names, (QStringList{"playStarted", "bufferFull", "videoSizeChanged", "bufferEmpty"}));
         QCOMPARE(m_presented, expected.videoPts);
         QCOMPARE(stream().framesPresented(), qint64(expected.videoPts.size()));
         QCOMPARE(stream().framesSkipped(), qint64(0));
@@ -133,11 +124,11 @@ private slots:
         const qsizetype firstSample = videotest::firstTagAt(file, 0);
         stream().appendBytes(videotest::tagRange(file, firstSample, videotest::firstTagAt(file, 500)));
         run(100);
-        QCOMPARE(m_log, QStringList{"playStarted"}); // half a second is below bufferTime
+        QCOMPARE(m_log->names, QStringList{"playStarted"}); // half a second is below bufferTime
         QCOMPARE(stream().time(), 0.0);
         stream().appendBytes(videotest::tagRange(file, videotest::firstTagAt(file, 500), oneSecond + 20));
         QVERIFY(runUntil(QStringLiteral("bufferEmpty")));
-        QCOMPARE(m_log, (QStringList{"playStarted", "bufferFull", "videoSizeChanged", "bufferEmpty"}));
+        QCOMPARE(m_log->names, (QStringList{"playStarted", "bufferFull", "videoSizeChanged", "bufferEmpty"}));
         // Dry: the clock holds.
         const double heldAt = stream().time();
         const qint64 framesThen = stream().framesPresented();
@@ -148,8 +139,8 @@ private slots:
         stream().appendBytes(videotest::tagRange(file, oneSecond + 20, videotest::tags(file).size()));
         stream().appendAction(VideoStream::AppendAction::EndSequence);
         QVERIFY(runUntil(QStringLiteral("bufferEmpty"), 2));
-        QCOMPARE(m_log, (QStringList{"playStarted", "bufferFull", "videoSizeChanged", "bufferEmpty",
-                                     "bufferFull", "bufferEmpty"}));
+        QCOMPARE(m_log->names, (QStringList{"playStarted", "bufferFull", "videoSizeChanged", "bufferEmpty",
+                                            "bufferFull", "bufferEmpty"}));
         QVERIFY(stream().framesPresented() > framesThen);
         QCOMPARE(m_presented, videotest::reference(file).videoPts);
     }
@@ -171,9 +162,9 @@ private slots:
         stream().appendBytes(videotest::tagRange(file, at1, videotest::firstTagAt(file, 3000)));
         const double afterThree = stream().bufferLength();
         QVERIFY(afterThree > afterOne + 1.9);
-        QCOMPARE(m_log.count("bufferFull"), 0); // reported on a later turn
+        QCOMPARE(m_log->names.count("bufferFull"), 0); // reported on a later turn
         m_clock->advance();
-        QCOMPARE(m_log.count("bufferFull"), 1);
+        QCOMPARE(m_log->names.count("bufferFull"), 1);
         // Playing: each second of clock takes a second off the buffer and adds it to time.
         run(1000);
         QCOMPARE(stream().time(), 1.0);
@@ -191,14 +182,14 @@ private slots:
         stream().play();
         stream().appendAction(VideoStream::AppendAction::EndSequence);
         QVERIFY(runUntil(QStringLiteral("bufferEmpty")));
-        QCOMPARE(m_log, (QStringList{"playStarted", "bufferEmpty"}));
+        QCOMPARE(m_log->names, (QStringList{"playStarted", "bufferEmpty"}));
     }
 
     void endSequencePlaysOutBelowBufferTime() {
         const QByteArray file = flv(options(2, true, false));
         stream().setBufferTime(30);
         playWhole(file);
-        QCOMPARE(m_log, (QStringList{"playStarted", "bufferFull", "videoSizeChanged", "bufferEmpty"}));
+        QCOMPARE(m_log->names, (QStringList{"playStarted", "bufferFull", "videoSizeChanged", "bufferEmpty"}));
         QCOMPARE(stream().framesPresented(), qint64(50));
     }
 
@@ -212,8 +203,8 @@ private slots:
         appendInChunks(stream(), second, 1000);
         stream().appendAction(VideoStream::AppendAction::EndSequence);
         QVERIFY(runUntil(QStringLiteral("bufferEmpty"), 2));
-        QCOMPARE(m_log, (QStringList{"playStarted", "bufferFull", "videoSizeChanged", "bufferEmpty",
-                                     "bufferFull", "videoSizeChanged", "bufferEmpty"}));
+        QCOMPARE(m_log->names, (QStringList{"playStarted", "bufferFull", "videoSizeChanged", "bufferEmpty",
+                                            "bufferFull", "videoSizeChanged", "bufferEmpty"}));
         QCOMPARE(QSize(stream().videoWidth(), stream().videoHeight()), QSize(96, 64));
         QCOMPARE(m_presented, videotest::reference(first).videoPts + videotest::reference(second).videoPts);
         QVERIFY(stream().time() < 2.2);
@@ -230,7 +221,7 @@ private slots:
         stream().seek(2.5);
         QCOMPARE(stream().bufferLength(), 0.0);
         m_clock->advance();
-        QCOMPARE(m_log.mid(m_log.size() - 2), (QStringList{"seekStarted", "seekDone 2.5"}));
+        QCOMPARE(m_log->names.mid(m_log->names.size() - 2), (QStringList{"seekStarted", "seekDone 2.5"}));
         QCOMPARE(seekDone.size(), 1);
         QCOMPARE(seekDone.first().first().toDouble(), 2.5);
         run(500); // nothing plays between the seek and the new bytes
@@ -268,7 +259,7 @@ private slots:
         const qsizetype split = videotest::firstTagAt(file, 1500);
         stream().appendBytes(file.left(videotest::tags(file)[split].offset));
         run(200);
-        QCOMPARE(m_log.count("bufferFull"), 1);
+        QCOMPARE(m_log->names.count("bufferFull"), 1);
         // A burst of seven seconds comes in at once.
         stream().appendBytes(videotest::tagRange(file, split, videotest::tags(file).size()));
         QVERIFY(stream().bufferLength() > 6.0);
@@ -280,7 +271,7 @@ private slots:
         QVERIFY(runUntil(QStringLiteral("bufferEmpty")));
         QVERIFY(std::is_sorted(m_presented.begin(), m_presented.end()));
         QCOMPARE(m_presented.last(), videotest::reference(file).videoPts.last());
-        QCOMPARE(m_log.count("streamFailed"), 0);
+        QCOMPARE(m_log->names.count("streamFailed"), 0);
     }
 
     void audioOnlyPlaysOnItsClock() {
@@ -295,7 +286,7 @@ private slots:
         QVERIFY2(heard > 40 && heard < 48, qPrintable(QString::number(heard))); // 1024 samples at 44.1 kHz
         stream().appendAction(VideoStream::AppendAction::EndSequence);
         QVERIFY(runUntil(QStringLiteral("bufferEmpty")));
-        QCOMPARE(m_log, (QStringList{"playStarted", "bufferFull", "bufferEmpty"}));
+        QCOMPARE(m_log->names, (QStringList{"playStarted", "bufferFull", "bufferEmpty"}));
         QCOMPARE(stream().soundBlocksPlayed(), qint64(expected.audioPackets));
         QCOMPARE(stream().framesPresented(), qint64(0));
         QCOMPARE(stream().videoWidth(), 0);
@@ -423,19 +414,20 @@ private slots:
         stream().play();
         appendInChunks(stream(), bytes, 4096);
         stream().appendAction(VideoStream::AppendAction::EndSequence);
-        for (int i = 0; i < 2000 && !m_log.contains("bufferEmpty") && !m_log.contains("streamFailed"); ++i)
+        for (int i = 0;
+             i < 2000 && !m_log->names.contains("bufferEmpty") && !m_log->names.contains("streamFailed"); ++i)
             run(kStepMs);
-        QVERIFY(m_log.contains("bufferEmpty") || m_log.contains("streamFailed"));
+        QVERIFY(m_log->names.contains("bufferEmpty") || m_log->names.contains("streamFailed"));
         QVERIFY(std::is_sorted(m_presented.begin(), m_presented.end()));
         switch (outcome) {
         case Outcome::Fails: {
-            QVERIFY(m_log.contains("streamFailed"));
+            QVERIFY(m_log->names.contains("streamFailed"));
             // A failed stream takes nothing more until play starts it over.
-            const QStringList reported = m_log;
+            const QStringList reported = m_log->names;
             const qint64 shown = stream().framesPresented();
             stream().appendBytes(flv(options(1, true, true)));
             run(1000);
-            QCOMPARE(m_log, reported);
+            QCOMPARE(m_log->names, reported);
             QCOMPARE(stream().framesPresented(), shown);
             stream().play();
             stream().appendBytes(flv(options(1, true, true)));
@@ -446,7 +438,7 @@ private slots:
         }
         case Outcome::PlaysOn:
         case Outcome::PlaysWithoutPictures:
-            QVERIFY(!m_log.contains("streamFailed"));
+            QVERIFY(!m_log->names.contains("streamFailed"));
             QVERIFY(stream().soundBlocksPlayed() > 40);
             if (outcome == Outcome::PlaysOn)
                 QVERIFY(stream().framesPresented() > 25);
@@ -461,7 +453,7 @@ private slots:
     void misuseIsReportedNotFatal() {
         stream().appendBytes("FLV");
         m_clock->advance();
-        QCOMPARE(m_log, QStringList{"errorReport"});
+        QCOMPARE(m_log->names, QStringList{"errorReport"});
 
         // A stream on a connection that is not open reports an error and does nothing.
         VideoConnection closed;
@@ -479,10 +471,10 @@ private slots:
         stream().appendBytes(flv(options(1, true, true)));
         stream().close();
         m_clock->advance(1000);
-        QVERIFY(m_log.isEmpty());
+        QVERIFY(m_log->names.isEmpty());
         stream().play();
         m_clock->advance();
-        QVERIFY(m_log.isEmpty());
+        QVERIFY(m_log->names.isEmpty());
     }
 
     void closingTheConnectionClosesItsStreams() {
@@ -491,7 +483,7 @@ private slots:
         m_connection->close();
         stream().appendBytes(flv(options(1, true, true)));
         m_clock->advance(1000);
-        QCOMPARE(m_log, QStringList{"playStarted"});
+        QCOMPARE(m_log->names, QStringList{"playStarted"});
         QVERIFY(!m_connection->isConnected());
     }
 
