@@ -133,6 +133,25 @@ private slots:
         QVERIFY(m_surface->picturesDrawn() >= 1);
     }
 
+    void followsResizesAndOpacity() {
+        m_surface->showFrame(
+            picture(QSize(64, 32), Yuv{81, 90, 240}, Yuv{41, 240, 110}, false, AVCOL_SPC_BT470BG));
+        QVERIFY(near(grab().pixel(300, 200), QColor(0, 0, 255)));
+        // Resized after the picture came: drawn again at the new size.
+        m_surface->setSize(QSizeF(100, 50));
+        QImage image = grab();
+        QVERIFY2(near(image.pixel(75, 25), QColor(0, 0, 255)), qPrintable(describe(image.pixel(75, 25))));
+        QVERIFY(near(image.pixel(300, 200), QColor(0, 0, 0), 2));
+        // The players dim the picture under their status texts.
+        m_window->setColor(Qt::white);
+        m_surface->setOpacity(0.3);
+        image = grab();
+        const QColor blend(255, int(255 * 0.7), int(255 * 0.7)); // 30 % red over white
+        QVERIFY2(near(image.pixel(20, 25), blend), qPrintable(describe(image.pixel(20, 25))));
+        m_surface->setVisible(false);
+        QVERIFY(near(grab().pixel(20, 25), QColor(255, 255, 255), 2));
+    }
+
     void showsTheStreamItIsGiven() {
         ManualTimeSource clock;
         TimeSource::setInstance(&clock);
