@@ -240,6 +240,42 @@ private slots:
         QVERIFY(stream().time() > 1.8);
     }
 
+    void playsTheWayTheLivePlayerFeedsIt() {
+        const QByteArray first = flv(options(4, true, true));
+        const QByteArray second = flv(options(2, true, true, QSize(96, 64)));
+        stream().setBufferTime(1.0);
+        stream().setBufferTimeMax(3.0);
+        stream().play();
+        // The head piece: header and sequence headers only, played out at once.
+        stream().appendBytes(videotest::head(first));
+        stream().appendAction(VideoStream::AppendAction::EndSequence);
+        QVERIFY(runUntil(QStringLiteral("bufferEmpty")));
+        run(500);
+        stream().seek(1);
+        QVERIFY(runUntil(QStringLiteral("seekDone 1")));
+        run(500);
+        stream().appendAction(VideoStream::AppendAction::ResetSeek);
+        // One-second pieces, coming in real time.
+        for (int piece = 0; piece < 4; ++piece) {
+            stream().appendBytes(videotest::tagRange(first, videotest::firstTagAt(first, piece * 1000),
+                                                     videotest::firstTagAt(first, (piece + 1) * 1000)));
+            run(1000);
+            QVERIFY2(stream().bufferLength() < 2.5, qPrintable(QString::number(stream().bufferLength())));
+        }
+        // A header piece in mid-stream: drain, ResetBegin, the new stream.
+        stream().appendAction(VideoStream::AppendAction::EndSequence);
+        QVERIFY(runUntil(QStringLiteral("bufferEmpty"), 2));
+        stream().appendAction(VideoStream::AppendAction::ResetBegin);
+        appendInChunks(stream(), second, 20000);
+        stream().appendAction(VideoStream::AppendAction::EndSequence);
+        QVERIFY(runUntil(QStringLiteral("bufferEmpty"), 3));
+        QCOMPARE(m_log->names, (QStringList{"playStarted", "bufferEmpty", "seekStarted", "seekDone 1",
+                                            "bufferFull", "videoSizeChanged", "bufferEmpty", "bufferFull",
+                                            "videoSizeChanged", "bufferEmpty"}));
+        QCOMPARE(m_presented, videotest::reference(first).videoPts + videotest::reference(second).videoPts);
+        QCOMPARE(stream().framesSkipped(), qint64(0));
+    }
+
     void catchUpKeepsALiveBufferNearBufferTime_data() {
         QTest::addColumn<double>("bufferTimeMax");
         QTest::addColumn<double>("least");
