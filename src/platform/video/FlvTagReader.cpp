@@ -51,7 +51,11 @@ void FlvTagReader::reset(Phase phase) {
 FlvTagReader::Status FlvTagReader::feed(const QByteArray& bytes, QList<FlvTagData>& tags) {
     if (m_status != Status::Reading)
         return m_status;
-    m_buffer.append(bytes);
+    // Nothing pending: the appended bytes are read where they are (a shared copy).
+    if (m_buffer.isEmpty())
+        m_buffer = bytes;
+    else
+        m_buffer.append(bytes);
     Step step = Step::Progress;
     while (step == Step::Progress) {
         switch (m_phase) {
@@ -67,10 +71,11 @@ FlvTagReader::Status FlvTagReader::feed(const QByteArray& bytes, QList<FlvTagDat
         }
     }
     // Keep only what is not read yet.
-    if (m_pos > 0) {
-        m_buffer.remove(0, m_pos);
-        m_pos = 0;
-    }
+    if (m_pos >= m_buffer.size())
+        m_buffer.clear();
+    else if (m_pos > 0)
+        m_buffer = m_buffer.mid(m_pos);
+    m_pos = 0;
     return m_status;
 }
 
