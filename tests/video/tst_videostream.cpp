@@ -458,6 +458,7 @@ private slots:
         switch (outcome) {
         case Outcome::Fails: {
             QVERIFY(m_log->names.contains("streamFailed"));
+            QVERIFY(!stream().failure().isEmpty());
             // A failed stream takes nothing more until play starts it over.
             const QStringList reported = m_log->names;
             const qint64 shown = stream().framesPresented();
@@ -475,6 +476,7 @@ private slots:
         case Outcome::PlaysOn:
         case Outcome::PlaysWithoutPictures:
             QVERIFY(!m_log->names.contains("streamFailed"));
+            QVERIFY(stream().failure().isEmpty());
             QVERIFY(stream().soundBlocksPlayed() > 40);
             if (outcome == Outcome::PlaysOn)
                 QVERIFY(stream().framesPresented() > 25);

@@ -102,6 +102,8 @@ public:
         out << "video size: " << m_stream->videoWidth() << "x" << m_stream->videoHeight() << "\n";
         out << "time: " << QString::number(m_stream->time(), 'f', 3) << "\n";
         out << "buffer length: " << QString::number(m_stream->bufferLength(), 'f', 3) << "\n";
+        if (!m_stream->failure().isEmpty())
+            out << "failure: " << m_stream->failure() << "\n";
     }
 
 private:

@@ -26,7 +26,7 @@ void silenceFfmpeg() {
 } // namespace
 
 VideoStream::VideoStream(VideoConnection* connection, QObject* parent)
-    : QObject(parent), m_connection(connection), m_headless(connection && connection->isHeadless()),
+    : QObject(parent), m_headless(connection && connection->isHeadless()),
       m_decoders([this] { return openSound(); }),
       m_presenter([this](const VideoFrame& frame) { showPicture(frame); }) {
     silenceFfmpeg();
@@ -67,9 +67,11 @@ void VideoStream::setVolume(double volume) {
 void VideoStream::play() {
     if (m_state == State::Closed)
         return;
-    if (m_state == State::Failed)
+    if (m_state == State::Failed) {
         // A failed worker keeps its failure: start over with new ones.
         m_decoders.clear();
+        m_failure.clear();
+    }
     dropBuffered();
     m_reader.expectHeader();
     startTimeline();
@@ -331,7 +333,7 @@ void VideoStream::showPicture(const VideoFrame& frame) {
 }
 
 void VideoStream::fail(const QString& text) {
-    Q_UNUSED(text);
+    m_failure = text;
     m_state = State::Failed;
     dropBuffered();
     notify([this] { emit streamFailed(); });

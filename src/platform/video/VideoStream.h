@@ -9,7 +9,6 @@
 #include "platform/video/VideoFrame.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QSize>
 #include <functional>
 #include <memory>
@@ -74,6 +73,8 @@ public:
     qint64 framesPresented() const { return m_presenter.picturesShown(); }
     qint64 framesSkipped() const { return m_presenter.picturesSkipped(); }
     qint64 soundBlocksPlayed() const { return m_presenter.soundBlocksPlayed(); }
+    // Why the stream failed (after streamFailed), for the people who look into it.
+    const QString& failure() const { return m_failure; }
 
 signals:
     void bufferFull();
@@ -112,7 +113,6 @@ private:
     void fail(const QString& text);
     void shutDown();
 
-    QPointer<VideoConnection> m_connection;
     const bool m_headless;
     double m_bufferTime = 0.1;
     double m_bufferTimeMax = 0;
@@ -133,6 +133,7 @@ private:
     StreamTimeline m_timeline;
     RateMeter m_fps;
     RateMeter m_bytes;
+    QString m_failure;
     VideoFrame m_currentFrame;
     QSize m_videoSize{0, 0};
     Timer* m_tick = nullptr;
