@@ -91,6 +91,7 @@ void BackendCall::send() {
 }
 
 void BackendCall::send(const QVariantMap& params) {
+    qDeleteAll(std::exchange(m_finished, {}));
     ++m_running;
     if (!settings.multiRequests && m_running > 1) {
         deliverBusy();
@@ -126,9 +127,8 @@ void BackendCall::deliver(BackendRequest* request, const BackendResponsePtr& res
     ClosedCallCodes::add(request->callCode());
     if (response->success())
         ClosedCallCodes::remove(request->reportedCodes());
-    // The request is done; it goes once control is back in the event loop.
-    request->setParent(nullptr);
-    request->deleteLater();
+    // The request is done; it goes with the next send or with the call.
+    m_finished.append(request);
     --m_running;
     if (deleteWhenAnswered && m_running == 0)
         deleteLater();

@@ -78,4 +78,5 @@ private:
     void deliver(BackendRequest* request, const BackendResponsePtr& response);
 
     int m_running = 0;
+    QList<BackendRequest*> m_finished; // answered requests (children), dropped at the next send
 };

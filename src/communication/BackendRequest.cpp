@@ -39,7 +39,7 @@ void BackendRequest::stopTry() {
         m_reply.clear();
         disconnect(reply, nullptr, this, nullptr);
         reply->abort();
-        reply->deleteLater();
+        delete reply;
     }
 }
 
@@ -55,7 +55,8 @@ void BackendRequest::reply_finished() {
         return;
     m_timer->stop();
     m_reply.clear();
-    reply->deleteLater();
+    releaseAnswered();
+    m_answered = reply;
     if (reply->error() != QNetworkReply::NoError) {
         communicationFailure(std::make_shared<ExtraInfoError>(
             QStringLiteral("Falha na comunicação com o servidor."),
@@ -87,8 +88,20 @@ void BackendRequest::communicationFailure(const ErrorPtr& error) {
     finish(response);
 }
 
+// A reply of an earlier try that has been read.
+void BackendRequest::releaseAnswered() {
+    if (QNetworkReply* old = m_answered.data()) {
+        m_answered.clear();
+        old->deleteLater();
+    }
+}
+
 void BackendRequest::finish(const BackendResponsePtr& response) {
     response->setCallCode(m_callCode);
     // The call may destroy itself (and this request) while it delivers.
+    QPointer<BackendRequest> alive(this);
+    m_delivering = true;
     m_call->deliver(this, response);
+    if (alive)
+        m_delivering = false;
 }

@@ -39,6 +39,7 @@ private:
     void communicationFailure(const ErrorPtr& error);
     bool triesLeft() const;
     void finish(const BackendResponsePtr& response);
+    void releaseAnswered();
 
     BackendCall* m_call;
     Encoded m_encoded;
@@ -49,6 +50,8 @@ private:
     int m_tries;
     int m_tryCount = 0;
     QString m_extraInfo;
-    QPointer<QNetworkReply> m_reply;
+    QPointer<QNetworkReply> m_reply;    // the try in flight
+    QPointer<QNetworkReply> m_answered; // the reply read last
+    bool m_delivering = false;
     Timer* m_timer;
 };

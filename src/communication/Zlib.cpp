@@ -2,15 +2,27 @@
 
 #include <zlib.h>
 
+// Fastest level: forms and replies are small, and time matters more than bytes. The smallest window
+// that holds the whole input (zlib needs 262 bytes of look-ahead besides), with
+// the hash table sized to it: a small form then costs a few kilobytes of state instead of the default
+// quarter megabyte that would have to be cleared on every call. The output is the same kind of stream.
 QByteArray Zlib::compress(const QByteArray& bytes) {
-    uLongf size = compressBound(uLong(bytes.size()));
-    QByteArray out(qsizetype(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                  reinterpret_cast<const Bytef*>(bytes.constData()), uLong(bytes.size()),
-                  Z_DEFAULT_COMPRESSION) != Z_OK)
+    int windowBits = 9;
+    while (windowBits < 15 && (qsizetype(1) << windowBits) < bytes.size() + 262)
+        ++windowBits;
+    const int memLevel = qBound(1, windowBits - 7, 8);
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, windowBits, memLevel, Z_DEFAULT_STRATEGY) != Z_OK)
         return QByteArray();
-    out.resize(qsizetype(size));
-    return out;
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(bytes.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int status = deflate(&stream, Z_FINISH);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return status == Z_STREAM_END ? out : QByteArray();
 }
 
 std::optional<QByteArray> Zlib::decompress(const QByteArray& bytes, QString* error, qsizetype maxSize) {
