@@ -86,6 +86,7 @@ private slots:
         ui.key(Qt::Key_Return); // on to the password
         QTRY_VERIFY(ui.item("ti_senha_field")->hasActiveFocus());
         ui.typeText("demo");
+        QTest::mouseMove(ui.window(), QPoint(470, 790)); // no hover mark on the checkbox
         ui.screenshot("settings-login");
         ui.key(Qt::Key_Return);
         menuShows({"demo"});

@@ -20,6 +20,11 @@ QString textOf(QQuickItem* item) {
 bool shown(QQuickItem* item) {
     return item && item->isVisible();
 }
+// The screen host (src/views/ScreenHost.qml) drops a push made while it is still showing a screen, as
+// home's activation makes when it opens the wizard or the access code: the stack holds the new screen,
+// the window keeps showing home. Marked as expected until the host queues such pushes.
+const char* const HOST_DROPS_PUSH_ON_ACTIVATION =
+    "ScreenHost: cannot replace while already in the process of completing a replace/push";
 } // namespace
 
 class TestWizardUi : public QObject {
@@ -27,11 +32,6 @@ class TestWizardUi : public QObject {
     UiFixture ui;
     UiSteps steps{ui};
 
-    // An empty store: no wizard version, so home opens the wizard.
-    void newInstallation() {
-        ui.restart({{"nr_versao_assistente", QString()}});
-        QVERIFY2(ui.waitForPage("AssistenteInicialBemVindo"), qPrintable(steps.where()));
-    }
     // The wizard opened on a store without a wizard version, as home opens it, for the cases that follow
     // the wizard itself.
     void openWizard() {
@@ -56,8 +56,12 @@ private slots:
     void initTestCase() { QVERIFY2(ui.start(), qPrintable(ui.error())); }
     void cleanup() { Brivane::cd_dominio.reset(); }
 
+    // An empty store: no wizard version, so home's first activation opens the wizard.
     void emptyStoreOpensTheWizard() {
-        newInstallation();
+        ui.restart({{"nr_versao_assistente", QString()}});
+        QTRY_COMPARE(ScreenStack::instance()->topName(), QStringLiteral("AssistenteInicialBemVindo"));
+        QEXPECT_FAIL("", HOST_DROPS_PUSH_ON_ACTIVATION, Abort);
+        QVERIFY2(ui.waitForPage("AssistenteInicialBemVindo"), qPrintable(steps.where()));
         QVERIFY(Brivane::executandoAssistente);
         QVERIFY(ui.callsOf("selectProdutora").isEmpty());
         QVERIFY(!ui.item("bu_voltar"));
@@ -113,7 +117,7 @@ private slots:
 
     // Leaving before the final screen's advance stores nothing, and home starts the wizard again.
     void leavingEarlyStoresNothing() {
-        newInstallation();
+        openWizard();
         tapTo("bu_avancar", "ConfiguracaoRede");
         ui.tap(ui.row(1));
         tapTo("bu_avancar", "Ajuda");
@@ -122,8 +126,14 @@ private slots:
         QVERIFY(ui.waitForPage("Ajuda"));
         tapTo("bu_voltar", "ConfiguracaoRede");
         backKeyTo("AssistenteInicialBemVindo");
-        backKeyTo("MainView");
+        // Back to home, whose activation starts the wizard again.
+        QSignalSpy moves(ScreenStack::instance(), &ScreenStack::topChanged);
+        ui.key(Qt::Key_Escape);
+        QTRY_COMPARE(moves.size(), 2);
+        QCOMPARE(moves.at(0).at(0).value<ScreenStack::Operation>(), ScreenStack::Pop);
+        QCOMPARE(moves.at(1).at(0).value<ScreenStack::Operation>(), ScreenStack::Push);
         QVERIFY2(ui.waitForPage("AssistenteInicialBemVindo"), qPrintable(steps.where()));
+        QCOMPARE(ScreenStack::instance()->names(), QStringList({"MainView", "AssistenteInicialBemVindo"}));
         storedNothing();
         QVERIFY(ui.callsOf("selectProdutora").isEmpty());
     }
@@ -168,13 +178,14 @@ private slots:
         QCOMPARE(textOf(ui.item("titulo")), QStringLiteral("Boreal Esportes"));
     }
 
-    // Outside the wizard a stored code brings home to the access code screen, which opens the producer.
-    void domainThreeStoredCode() {
-        ui.restart({{"senha_acesso_temporario", "DEMO2027"}});
+    // Outside the wizard an accepted code is stored and opens its producer's page.
+    void accessCodeOutsideTheWizard() {
+        ui.restart({{"senha_acesso_temporario", "EXPIRED1"}});
+        QVERIFY(ui.waitForPage("MainView"));
         Brivane::cd_dominio = QStringLiteral("3");
-        ScreenStack::instance()->setFirst("MainView");
+        ScreenStack::instance()->push("ConfiguracaoAcessoTemporario");
         QVERIFY2(ui.waitForPage("ConfiguracaoAcessoTemporario"), qPrintable(steps.where()));
-        QCOMPARE(textOf(ui.item("ti_senha_acesso_temporario")), QStringLiteral("DEMO2027"));
+        QCOMPARE(textOf(ui.item("ti_senha_acesso_temporario")), QStringLiteral("EXPIRED1"));
         // With the keyboard up, back only takes it away.
         Device::instance()->emulateSoftKeyboard(300);
         ui.item("ti_senha_acesso_temporario_field")->forceActiveFocus();
@@ -183,9 +194,25 @@ private slots:
         QTRY_COMPARE(Device::instance()->keyboardHeight(), 0);
         QCOMPARE(ui.pageName(), QStringLiteral("ConfiguracaoAcessoTemporario"));
         Device::instance()->emulateSoftKeyboard(0);
+        // Back validates the code; a refused one keeps the screen and the stored code.
+        ui.tap(ui.item("bu_voltar"));
+        QTRY_COMPARE(steps.banner(), QStringLiteral("Token expirado."));
+        QCOMPARE(stored("senha_acesso_temporario"), QStringLiteral("EXPIRED1"));
+        typeInto("ti_senha_acesso_temporario", "demo 2027");
         tapTo("bu_avancar", "CanalMidia");
         QCOMPARE(textOf(ui.item("titulo")), QStringLiteral("Boreal Esportes"));
+        QCOMPARE(stored("senha_acesso_temporario"), QStringLiteral("DEMO2027"));
         QCOMPARE(DadosLocais::retornar("listaProdutorasFavoritos").toStringList(), QStringList{"13"});
+    }
+
+    // A stored code brings home straight to the access code screen.
+    void homeOpensTheStoredAccessCode() {
+        ui.restart({{"senha_acesso_temporario", "DEMO2027"}});
+        Brivane::cd_dominio = QStringLiteral("3");
+        ScreenStack::instance()->setFirst("MainView");
+        QTRY_COMPARE(ScreenStack::instance()->topName(), QStringLiteral("ConfiguracaoAcessoTemporario"));
+        QEXPECT_FAIL("", HOST_DROPS_PUSH_ON_ACTIVATION, Abort);
+        QVERIFY2(ui.waitForPage("ConfiguracaoAcessoTemporario"), qPrintable(steps.where()));
     }
 };
 

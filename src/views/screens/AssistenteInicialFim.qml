@@ -18,10 +18,7 @@ ScreenPage {
     header: TitleBar {
         title: "Tudo pronto"
         leftContent: [
-            BackControl {
-                objectName: "iconVoltar"
-                onClicked: ctl.voltarClicked()
-            }
+            BackControl { onClicked: ctl.voltarClicked() }
         ]
     }
 

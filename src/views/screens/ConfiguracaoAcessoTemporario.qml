@@ -13,16 +13,13 @@ ScreenPage {
         id: ctl
         screenData: page.screenData
         onFocusField: ti_senha_acesso_temporario.forceActiveFocus()
-        onClearFieldFocus: page.forceActiveFocus()
+        onClearFieldFocus: semFoco.tomar()
     }
 
     header: TitleBar {
         title: "Acesso Temporário"
         leftContent: [
-            BackControl {
-                objectName: "iconVoltar"
-                onClicked: ctl.voltarClicked()
-            }
+            BackControl { onClicked: ctl.voltarClicked() }
         ]
     }
 
@@ -100,6 +97,7 @@ ScreenPage {
             }
         }
     }
+    ConfiguracaoSemFoco { id: semFoco }
     BusyIndicator {
         objectName: "bi_busy"
         anchors.centerIn: parent

@@ -13,10 +13,10 @@ ScreenPage {
         id: ctl
         screenData: page.screenData
         onFocusSenha: {
-            page.forceActiveFocus()
+            semFoco.tomar()
             ti_senha.forceActiveFocus()
         }
-        onClearFieldFocus: page.forceActiveFocus()
+        onClearFieldFocus: semFoco.tomar()
     }
 
     header: TitleBar {
@@ -118,6 +118,7 @@ ScreenPage {
             }
         }
     }
+    ConfiguracaoSemFoco { id: semFoco }
     BusyIndicator {
         objectName: "bi_busy"
         anchors.centerIn: parent
