@@ -19,10 +19,11 @@ QString DemoProcess::program() {
     return (dir.isEmpty() ? QStringLiteral(".") : dir) + QStringLiteral("/merovantv-demo");
 }
 
-DemoProcess::DemoProcess(const QString& faults) {
+DemoProcess::DemoProcess(const QString& faults, const QStringList& moreArguments) {
     QStringList args{"--host", "127.0.0.1", "--port", "0", "--data", m_data.path()};
     if (!faults.isEmpty())
         args << "--faults" << faults;
+    args << moreArguments;
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start(program(), args);
     if (!m_process.waitForStarted(START_WAIT_MS)) {

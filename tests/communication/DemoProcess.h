@@ -10,7 +10,7 @@
 // stopped when the object goes. Its admin route switches faults and shows the calls it has seen.
 class DemoProcess {
 public:
-    explicit DemoProcess(const QString& faults = {});
+    explicit DemoProcess(const QString& faults = {}, const QStringList& moreArguments = {});
     ~DemoProcess();
 
     bool isRunning() const { return m_port > 0 && m_process.state() == QProcess::Running; }

@@ -83,8 +83,23 @@ private slots:
     void zlibRoundTrip() {
         const QByteArray text = QByteArray("ação ").repeated(5000);
         const QByteArray packed = Zlib::compress(text);
-        QCOMPARE(quint8(packed.at(0)), quint8(0x78)); // an RFC 1950 header, no length prefix
+        // An RFC 1950 header (deflate, check bits), no length prefix.
+        QCOMPARE(quint8(packed.at(0)) & 0x0f, 8);
+        QCOMPARE((quint8(packed.at(0)) * 256 + quint8(packed.at(1))) % 31, 0);
         QCOMPARE(Zlib::decompress(packed).value_or(QByteArray()), text);
+    }
+
+    void zlibSmallAndLarge_data() {
+        QTest::addColumn<int>("size");
+        for (int size : {0, 1, 250, 251, 4096, 70000})
+            QTest::newRow(qPrintable(QString::number(size))) << size;
+    }
+    void zlibSmallAndLarge() {
+        QFETCH(int, size);
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            bytes[i] = char((i * 7919) % 251);
+        QCOMPARE(Zlib::decompress(Zlib::compress(bytes)).value_or(QByteArray("x")), bytes);
     }
 
     void zlibRefusesBadStreams_data() {

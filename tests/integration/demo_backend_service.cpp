@@ -408,12 +408,28 @@ private slots:
         QCOMPARE(r->errorMessage(), QStringLiteral("Manutenção"));
     }
 
+    // The login is a setting of the service, checked by the digest of its password.
+    void loginSetting() {
+        DemoProcess other({}, {"--login", "ana:segredo"});
+        QVERIFY2(other.isRunning(), qPrintable(other.error()));
+        BackendCall::url = other.backendUrl();
+        const QDomElement ana =
+            body("validaLogin", {{"usuario", "ana"}, {"senha", Cripto().wmd5("segredo")}});
+        const QDomElement demo = body("validaLogin", {{"usuario", "demo"}, {"senha", Cripto().wmd5("demo")}});
+        BackendCall::url = m_demo->backendUrl();
+        QCOMPARE(ana.attribute("loginValido"), QStringLiteral("true"));
+        QCOMPARE(demo.attribute("loginValido"), QStringLiteral("false"));
+    }
+
     void badCommandLine() {
         QProcess demo;
         demo.start(DemoProcess::program(), {"--port", "notaport"});
         QVERIFY(demo.waitForFinished(10000));
         QCOMPARE(demo.exitCode(), 2);
         demo.start(DemoProcess::program(), {"--port", "0", "--faults", "=x"});
+        QVERIFY(demo.waitForFinished(10000));
+        QCOMPARE(demo.exitCode(), 2);
+        demo.start(DemoProcess::program(), {"--port", "0", "--login", "semsenha"});
         QVERIFY(demo.waitForFinished(10000));
         QCOMPARE(demo.exitCode(), 2);
     }

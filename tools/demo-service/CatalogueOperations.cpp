@@ -5,7 +5,6 @@
 #include "DemoContext.h"
 #include "Faults.h"
 #include "framework/util/DataUtil.h"
-#include "util/Cripto.h"
 
 #include <QDateTime>
 #include <QVersionNumber>
@@ -186,9 +185,10 @@ OperationOutcome selectInfoMidia(const DemoContext& context, const OperationRequ
     return OperationOutcome::ok();
 }
 
-OperationOutcome validaLogin(const OperationRequest& request, QDomElement& body) {
-    const bool valid = request.field("usuario") == QLatin1String(Catalogue::LOGIN_USUARIO) &&
-                       request.field("senha") == Cripto().wmd5(QLatin1String(Catalogue::LOGIN_SENHA));
+// The password travels and is kept as its MD5 digest only.
+OperationOutcome validaLogin(const DemoContext& context, const OperationRequest& request, QDomElement& body) {
+    const bool valid = !context.loginUsuario.isEmpty() && request.field("usuario") == context.loginUsuario &&
+                       request.field("senha") == context.loginSenhaMd5;
     body.setAttribute("loginValido", valid ? "true" : "false");
     return OperationOutcome::ok();
 }
@@ -231,119 +231,6 @@ OperationOutcome selectFiltroRede(const OperationRequest&, QDomElement& body) {
     return OperationOutcome::ok();
 }
 
-// Stand-ins of the playback operations: the shapes the players read, with the content servers' addresses
-// on this service. The content servers replace them with the real start points and descriptors.
-QString serverUrl(const DemoContext& context, const QString& id) {
-    return context.baseUrl + "/" + id + "/";
-}
-
-OperationOutcome selectCanal(DemoContext& context, const OperationRequest& request, QDomElement& body) {
-    if (const QString field = firstMissing(request, {"cd_canal"}); !field.isEmpty())
-        return missing(field);
-    const Catalogue::Canal* c = Catalogue::canal(request.field("cd_canal"));
-    if (!c)
-        return OperationOutcome::failure(1, QStringLiteral("Canal não encontrado."));
-    context.catalogue.recordAccess(c->cd_canal);
-    const Catalogue::Produtora* p = Catalogue::produtora(c->cd_produtora);
-    QDomElement canal = CatalogueOperations::appendElement(body, "canal",
-                                                           {{"canal", c->descricao},
-                                                            {"produtora", p ? p->descricao : QString()},
-                                                            {"cd_canal", c->cd_canal},
-                                                            {"cd_produtora", c->cd_produtora},
-                                                            {"cd_login", c->cd_login},
-                                                            {"id_tipo_midia", c->id_tipo_midia},
-                                                            {"id_tipo_canal", c->id_tipo_canal},
-                                                            {"bitrate", QString::number(c->bitrate)},
-                                                            {"canal_logo", c->cd_arquivo_logo}});
-    QDomElement config = CatalogueOperations::appendElement(
-        canal, "config",
-        {{"minBufferTime", "2"},
-         {"medBufferTime", "4"},
-         {"maxBufferTime", "8"},
-         {"isMp4", c->pieces == Catalogue::PieceKind::Mp4 ? "true" : "false"}});
-    const bool open = c->id_tipo_canal == QLatin1String("A");
-    for (const QString& id : {QStringLiteral("srv1"), QStringLiteral("srv2")})
-        CatalogueOperations::appendElement(config, "servidor",
-                                           {{"url", serverUrl(context, open ? id + "free" : id)}});
-    return OperationOutcome::ok();
-}
-
-OperationOutcome selectCanalDropPoint(const OperationRequest& request, QDomElement& body, bool livre) {
-    if (const QString field = firstMissing(request, {"cd_canal"}); !field.isEmpty())
-        return missing(field);
-    const Catalogue::Canal* c = Catalogue::canal(request.field("cd_canal"));
-    if (!c)
-        return OperationOutcome::failure(1, QStringLiteral("Canal não encontrado."));
-    const qint64 piece = QDateTime::currentSecsSinceEpoch() / 2 % 1000000;
-    body.setAttribute("timeStamp", CatalogueOperations::serverTime());
-    body.setAttribute("headPiece", QString::number(piece - 1));
-    body.setAttribute("pieceNumber", QString::number(piece));
-    if (livre || c->pieces == Catalogue::PieceKind::Mp4) {
-        body.setAttribute("randomStartId", QString::number(c->cd_canal.toLongLong() * 7));
-    } else {
-        body.setAttribute("timestamp", CatalogueOperations::serverTime());
-        body.setAttribute("pointPosition", "0");
-        body.setAttribute("sessionId", QString::number(c->cd_canal.toLongLong() * 7));
-    }
-    return OperationOutcome::ok();
-}
-
-OperationOutcome selectMidia(DemoContext& context, const OperationRequest& request, QDomElement& body) {
-    if (const QString field = firstMissing(request, {"cd_midia"}); !field.isEmpty())
-        return missing(field);
-    const Catalogue::Midia* m = Catalogue::midia(request.field("cd_midia"));
-    if (!m)
-        return OperationOutcome::failure(1, QStringLiteral("Mídia não encontrada."));
-    context.catalogue.recordAccess(m->cd_midia);
-    const Catalogue::Produtora* p = Catalogue::produtora(m->cd_produtora);
-    const bool mp4 = m->model == Catalogue::PieceKind::Mp4;
-    QDomElement midia =
-        CatalogueOperations::appendElement(body, "midia",
-                                           {{"cd_midia", m->cd_midia},
-                                            {"midia", m->descricao},
-                                            {"duracao", QString::number(m->seconds)},
-                                            {"midia_logo", m->cd_arquivo_logo},
-                                            {"id_nivel_seguranca", "1"},
-                                            {"id_status", "A"},
-                                            {"isMp4", mp4 ? "true" : "false"},
-                                            {"cd_produtora", m->cd_produtora},
-                                            {"produtora", p ? p->descricao : QString()},
-                                            {"produtora_logo", p ? p->cd_arquivo_logo : QString()}});
-    for (int f = 0; f < m->formatos; ++f) {
-        QDomElement stream = CatalogueOperations::appendElement(
-            midia, "stream",
-            {{"cd_formato_stream", QString::number(f + 1)},
-             {"formato", f == 0 ? "Normal" : "Alta"},
-             {"id_tipo", m->audioOnly ? "A" : "V"},
-             {"filenumber", QString::number(m->cd_midia.toInt() * 10 + f)},
-             {"bitrate", QString::number(m->audioOnly ? 96 : 800 * (f + 1))},
-             {"size", "0"},
-             {"pieces", "0"},
-             {"piecesize", mp4 ? "" : "65000"}});
-        QDomElement config = CatalogueOperations::appendElement(stream, "config",
-                                                                {{"minBufferTime", "2"},
-                                                                 {"medBufferTime", "6"},
-                                                                 {"maxBufferSize", "4000000"},
-                                                                 {"lowPriorityDownloadSpeed", "2000"}});
-        CatalogueOperations::appendElement(
-            config, "servidor", {{"cd_servidor_conteudo", "1"}, {"url", serverUrl(context, "vod1")}});
-    }
-    return OperationOutcome::ok();
-}
-
-OperationOutcome keepAlive(DemoContext& context, const OperationRequest& request, QDomElement& body) {
-    const QString code = request.has("cd_canal") ? request.field("cd_canal") : request.field("cd_midia");
-    if (code.isEmpty())
-        return missing("cd_canal");
-    if (const QString field = firstMissing(request, {"nr_maquina", "finish"}); !field.isEmpty())
-        return missing(field);
-    context.catalogue.recordPresence(code, request.field("nr_maquina"), request.field("finish") == "true",
-                                     QDateTime::currentMSecsSinceEpoch());
-    const Catalogue::Canal* c = request.has("cd_canal") ? Catalogue::canal(code) : nullptr;
-    body.setAttribute("active", c && c->limiteAtingido ? "false" : "true");
-    body.setAttribute("timeStamp", CatalogueOperations::serverTime());
-    return OperationOutcome::ok();
-}
 } // namespace
 
 QString CatalogueOperations::serverTime() {
@@ -378,16 +265,8 @@ void CatalogueOperations::install(DemoContext& context) {
             [ctx](const OperationRequest& r, QDomElement& b) { return selectInfoCanal(*ctx, r, b); });
     ops.add("selectInfoMidia",
             [ctx](const OperationRequest& r, QDomElement& b) { return selectInfoMidia(*ctx, r, b); });
-    ops.add("selectCanal",
-            [ctx](const OperationRequest& r, QDomElement& b) { return selectCanal(*ctx, r, b); });
-    ops.add("selectCanalDropPoint",
-            [](const OperationRequest& r, QDomElement& b) { return selectCanalDropPoint(r, b, false); });
-    ops.add("selectCanalDropPointLivre",
-            [](const OperationRequest& r, QDomElement& b) { return selectCanalDropPoint(r, b, true); });
-    ops.add("selectMidia",
-            [ctx](const OperationRequest& r, QDomElement& b) { return selectMidia(*ctx, r, b); });
-    ops.add("keepAlive", [ctx](const OperationRequest& r, QDomElement& b) { return keepAlive(*ctx, r, b); });
-    ops.add("validaLogin", validaLogin);
+    ops.add("validaLogin",
+            [ctx](const OperationRequest& r, QDomElement& b) { return validaLogin(*ctx, r, b); });
     ops.add("validaAcessoTemporario", validaAcessoTemporario);
     ops.add("selectFiltroIdioma", selectFiltroIdioma);
     ops.add("selectFiltroRede", selectFiltroRede);

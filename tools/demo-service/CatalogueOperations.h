@@ -4,9 +4,9 @@
 
 struct DemoContext;
 
-// The backend operations of the class Conteudo over the demo catalogue: every one of the sixteen,
-// the playback ones (selectCanal, the drop points, selectMidia, keepAlive) as stand-ins until the
-// content servers register theirs.
+// The catalogue operations of the class Conteudo over the demo catalogue: producers, networks,
+// languages, channel and media information, login and access codes. The playback operations
+// (selectCanal, the drop points, selectMidia, keepAlive) come with the content servers.
 class CatalogueOperations {
 public:
     static void install(DemoContext& context);

@@ -12,7 +12,8 @@
 // network 1, 13 in network 2 (the one the access code DEMO2027 opens); languages 1 to 3; live channels
 // 101 (fragmented MP4), 102 (open channel, FLV), 103 (closed channel, FLV), 104 (audio only), 105 (its
 // viewing limit is reached); media 201 (MP4 model, one format), 202 (FLV model, two formats), 203
-// (audio only); the login demo/demo. Also the access counters that calls and keep-alives move.
+// (audio only). (The login, demo/demo by default, is a setting of the service.) Also the access counters that
+// calls and keep-alives move.
 class DemoCatalogue {
 public:
     struct Rede {
@@ -50,8 +51,6 @@ public:
         QString id_reproducao; // "V" live
     };
 
-    static constexpr const char* LOGIN_USUARIO = "demo";
-    static constexpr const char* LOGIN_SENHA = "demo";
     static constexpr const char* ACESSO_VALIDO = "DEMO2027";
     static constexpr const char* ACESSO_EXPIRADO = "EXPIRED1";
     static constexpr const char* PRODUTORA_ACESSO = "13";

@@ -7,6 +7,7 @@
 #include "FileRoute.h"
 #include "SitePages.h"
 #include "content/ContentServers.h"
+#include "util/Cripto.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -22,9 +23,6 @@ QString usage() {
         "usage: merovantv-demo [--host 127.0.0.1] [--port N|0] [--data DIR] [--faults SPEC]");
 }
 } // namespace
-
-// Until the content servers are built in, the backend's stand-ins answer for them.
-__attribute__((weak)) void installContentServers(httplib::Server&, DemoContext&) {}
 
 std::optional<DemoService::Options> DemoService::parseArguments(const QStringList& args, QString* error) {
     Options options;
@@ -50,6 +48,12 @@ std::optional<DemoService::Options> DemoService::parseArguments(const QStringLis
             options.dataDir = value;
         } else if (name == QLatin1String("--faults")) {
             options.faults = value;
+        } else if (name == QLatin1String("--login")) {
+            if (value.indexOf(QLatin1Char(':')) <= 0) {
+                *error = QStringLiteral("--login wants USER:PASSWORD");
+                return std::nullopt;
+            }
+            options.login = value;
         } else {
             *error = QStringLiteral("unknown option %1\n%2").arg(name, usage());
             return std::nullopt;
@@ -107,8 +111,18 @@ int DemoService::run() {
         return 1;
     }
     const QString baseUrl = QStringLiteral("http://%1:%2").arg(m_options.host).arg(port);
-    DemoContext context{m_options.host, port,        baseUrl,      m_options.dataDir,
-                        m_faults,       m_catalogue, m_operations, m_calls};
+    const qsizetype colon = m_options.login.indexOf(QLatin1Char(':'));
+    DemoContext context{m_options.host,
+                        port,
+                        baseUrl,
+                        m_options.dataDir,
+                        m_faults,
+                        m_catalogue,
+                        m_operations,
+                        m_calls,
+                        m_options.login.left(colon),
+                        Cripto().wmd5(m_options.login.mid(colon + 1))};
+    m_options.login.clear(); // only the digest stays
     installRoutes(context);
     std::printf("listening on %s\n", qPrintable(baseUrl));
     std::fflush(stdout);

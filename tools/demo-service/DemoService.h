@@ -22,6 +22,8 @@ public:
         int port = 18080;
         QString dataDir;
         QString faults;
+        // USER:PASSWORD of the one login; only its digest is kept once the service runs.
+        QString login = QStringLiteral("demo:demo");
     };
 
     // Reads the command line; nothing (with the reason) on a usage error.
