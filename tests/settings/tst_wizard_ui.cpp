@@ -61,7 +61,7 @@ private slots:
         ui.restart({{"nr_versao_assistente", QString()}});
         QTRY_COMPARE(ScreenStack::instance()->topName(), QStringLiteral("AssistenteInicialBemVindo"));
         QEXPECT_FAIL("", HOST_DROPS_PUSH_ON_ACTIVATION, Abort);
-        QVERIFY2(ui.waitForPage("AssistenteInicialBemVindo"), qPrintable(steps.where()));
+        QVERIFY2(ui.waitForPage("AssistenteInicialBemVindo", 3000), qPrintable(steps.where()));
         QVERIFY(Brivane::executandoAssistente);
         QVERIFY(ui.callsOf("selectProdutora").isEmpty());
         QVERIFY(!ui.item("bu_voltar"));
@@ -212,7 +212,7 @@ private slots:
         ScreenStack::instance()->setFirst("MainView");
         QTRY_COMPARE(ScreenStack::instance()->topName(), QStringLiteral("ConfiguracaoAcessoTemporario"));
         QEXPECT_FAIL("", HOST_DROPS_PUSH_ON_ACTIVATION, Abort);
-        QVERIFY2(ui.waitForPage("ConfiguracaoAcessoTemporario"), qPrintable(steps.where()));
+        QVERIFY2(ui.waitForPage("ConfiguracaoAcessoTemporario", 3000), qPrintable(steps.where()));
     }
 };
 
