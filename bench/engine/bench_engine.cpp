@@ -183,11 +183,15 @@ int childSurface() {
     const double drawing = cpuPerSwappedFrame(
         window, kFrames, [&](int i) { surface->showFrame(pictures[size_t(i) % pictures.size()]); });
 
-    SoftwareFrameScaler scaler;
-    const double start = processCpuSeconds();
-    for (int i = 0; i < kFrames; ++i)
-        scaler.scale(pictures[size_t(i) % pictures.size()], QSize(benchstream::kWidth, benchstream::kHeight));
-    const double fullSizeRgb = (processCpuSeconds() - start) / kFrames * 1000.0;
+    const auto convertEach = [&](QSize size) {
+        SoftwareFrameScaler scaler;
+        const double start = processCpuSeconds();
+        for (int i = 0; i < kFrames; ++i)
+            scaler.scale(pictures[size_t(i) % pictures.size()], size);
+        return (processCpuSeconds() - start) / kFrames * 1000.0;
+    };
+    const double fullSizeRgb = convertEach(QSize(benchstream::kWidth, benchstream::kHeight));
+    const double surfaceSizeRgb = convertEach(QSize(800, 450));
 
     std::cout << "shader=" << (surface->lastPath() == VideoSurface::Path::Shader ? 1 : 0) << "\n"
               << "frame_cpu_ms=" << drawing << "\n"
@@ -195,7 +199,8 @@ int childSurface() {
               << "surface_cpu_ms=" << drawing - baseline << "\n"
               << "paint_node_ms="
               << surface->drawNanoseconds() / 1e6 / qMax<qint64>(1, surface->picturesDrawn()) << "\n"
-              << "full_size_rgb_ms=" << fullSizeRgb << "\n";
+              << "full_size_rgb_ms=" << fullSizeRgb << "\n"
+              << "surface_size_rgb_ms=" << surfaceSizeRgb << "\n";
     return 0;
 }
 
@@ -247,8 +252,8 @@ void BM_SurfaceFrame(benchmark::State& state, bool shader) {
                                    : "the child run failed");
         return;
     }
-    for (const char* key :
-         {"frame_cpu_ms", "baseline_cpu_ms", "surface_cpu_ms", "paint_node_ms", "full_size_rgb_ms"})
+    for (const char* key : {"frame_cpu_ms", "baseline_cpu_ms", "surface_cpu_ms", "paint_node_ms",
+                            "full_size_rgb_ms", "surface_size_rgb_ms"})
         state.counters[key] = values.value(QLatin1String(key));
     state.counters["surface_to_full_size_rgb"] =
         values.value("surface_cpu_ms") / values.value("full_size_rgb_ms");

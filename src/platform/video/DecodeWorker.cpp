@@ -19,7 +19,9 @@ DecodeWorker::~DecodeWorker() {
 }
 
 int DecodeWorker::videoDecoderThreads() {
-    return qBound(1, QThread::idealThreadCount(), 4);
+    // Two frame threads: headroom over one, while more of them cost CPU time and memory (each holds
+    // its own pictures) that 720p does not need (see bench/engine).
+    return qBound(1, QThread::idealThreadCount(), 2);
 }
 
 void DecodeWorker::run() {

@@ -12,10 +12,11 @@ QImage SoftwareFrameScaler::scale(const VideoFrame& frame, const QSize& size) {
     const AVFrame* picture = frame.avFrame();
     if (!picture || size.isEmpty() || picture->width <= 0 || picture->height <= 0)
         return {};
-    // AV_PIX_FMT_RGB32 is QImage's 0xAARRGGBB in native byte order.
+    // AV_PIX_FMT_RGB32 is QImage's 0xAARRGGBB in native byte order. Fast bilinear: smooth enough for
+    // moving pictures at less than half the cost of the exact filter (see bench/engine).
     m_context = sws_getCachedContext(m_context, picture->width, picture->height,
                                      AVPixelFormat(picture->format), size.width(), size.height(),
-                                     AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                     AV_PIX_FMT_RGB32, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
     if (!m_context)
         return {};
     const int* coefficients = sws_getCoefficients(frame.isBt709() ? SWS_CS_ITU709 : SWS_CS_ITU601);
