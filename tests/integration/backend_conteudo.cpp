@@ -54,8 +54,6 @@ QMap<QString, QString> fieldsOf(const QJsonObject& call) {
     return fields;
 }
 
-const QString HIDDEN = QStringLiteral("<oculto>");
-
 const QStringList IDENTITY{"versaoMobile", "cd_idioma_preferencia", "usuario", "senha",
                            "senha_acesso_temporario"};
 
@@ -169,11 +167,11 @@ private slots:
                                    << "@active"
                                    << "false";
         QTest::newRow("validaLogin") << "validaLogin" << QStringList{"versaoMobile"}
-                                     << QStringList{"usuario=demo", "senha=" + HIDDEN} << "15"
+                                     << QStringList{"usuario=demo", "senha=" + Cripto().wmd5("demo")} << "15"
                                      << "@loginValido"
                                      << "true";
         QTest::newRow("validaAcessoTemporario") << "validaAcessoTemporario" << QStringList{"versaoMobile"}
-                                                << QStringList{"senha_acesso_temporario=" + HIDDEN} << "15"
+                                                << QStringList{"senha_acesso_temporario=DEMO2027"} << "15"
                                                 << "@acessoValido"
                                                 << "1";
         QTest::newRow("selectFiltroIdioma")
@@ -207,12 +205,11 @@ private slots:
         QCOMPARE(seen.value("timeout").toString(), timeout);
         QMap<QString, QString> fields = fieldsOf(seen);
         QCOMPARE(fields.take("mrvclient"), QStringLiteral("x"));
-        // The service's log hides passwords and access codes; the replies above show they were right.
         const QMap<QString, QString> state{{"versaoMobile", Brivane::versaoMobile},
                                            {"cd_idioma_preferencia", "2"},
                                            {"usuario", "demo"},
-                                           {"senha", HIDDEN},
-                                           {"senha_acesso_temporario", HIDDEN}};
+                                           {"senha", Cripto().wmd5("demo")},
+                                           {"senha_acesso_temporario", "DEMO2027"}};
         for (const QString& name : identity)
             QCOMPARE(fields.take(name), state.value(name));
         for (const QString& pair : own) {

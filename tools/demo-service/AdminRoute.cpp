@@ -30,7 +30,7 @@ void text(httplib::Response& response, const QString& body) {
 
 bool AdminRoute::isLoopback(const httplib::Request& http) {
     const std::string& peer = http.remote_addr;
-    return peer == "::1" || peer.rfind("127.", 0) == 0 || peer.rfind("::ffff:127.", 0) == 0;
+    return peer == "127.0.0.1" || peer == "::1" || peer == "::ffff:127.0.0.1" || peer.rfind("127.", 0) == 0;
 }
 
 void AdminRoute::install(httplib::Server& server, DemoContext& context) {

@@ -2,21 +2,9 @@
 
 #include <QJsonObject>
 
-namespace {
-// Passwords (their digests) and access codes are not kept: the log shows that they came, not what
-// they were.
-bool isSecret(const QString& name) {
-    return name == QLatin1String("senha") || name == QLatin1String("senha_acesso_temporario");
-}
-} // namespace
-
 void CallLog::record(const Call& call) {
-    Call kept = call;
-    for (auto& [name, value] : kept.fields)
-        if (isSecret(name) && !value.isEmpty())
-            value = QString::fromLatin1(REDACTED);
     std::lock_guard lock(m_mutex);
-    m_calls.push_back(std::move(kept));
+    m_calls.push_back(call);
     while (m_calls.size() > MAX_CALLS)
         m_calls.pop_front();
     for (const QString& code : call.closedCallCodes) {

@@ -15,14 +15,12 @@ class CallLog {
 public:
     static constexpr std::size_t MAX_CALLS = 100;
     static constexpr std::size_t MAX_CLOSED = 4096;
-    // What a non-empty password or access code field shows.
-    static constexpr const char* REDACTED = "<oculto>";
 
     struct Call {
         int format = 1;
         QString targetClass, action, timeout, callCode;
         QStringList closedCallCodes;
-        QList<QPair<QString, QString>> fields; // as sent, marker included, secrets hidden
+        QList<QPair<QString, QString>> fields; // as sent, marker included
     };
 
     void record(const Call& call);
