@@ -36,11 +36,35 @@ StackView {
             host.replace(null, url, properties, operationFor(operation, transition))
     }
 
+    // A change of the top can come from inside a screen's own activation, while the host is still
+    // completing the replace that shows it; StackView refuses a nested replace. Such a change is shown
+    // on the next turn (only the newest one counts); any other change is shown at once.
+    property bool showing: false
+    property var pendingChange: null
+    function showChange(operation, transition) {
+        if (host.showing) {
+            host.pendingChange = { "operation": operation, "transition": transition }
+            Qt.callLater(host.showPendingChange)
+            return
+        }
+        host.showing = true
+        try {
+            host.showTop(operation, transition)
+        } finally {
+            host.showing = false
+        }
+    }
+    function showPendingChange() {
+        const change = host.pendingChange
+        host.pendingChange = null
+        if (change)
+            host.showChange(change.operation, change.transition)
+    }
     Connections {
         target: Screens
-        function onTopChanged(operation, transition) { host.showTop(operation, transition) }
+        function onTopChanged(operation, transition) { host.showChange(operation, transition) }
     }
-    Component.onCompleted: showTop(Screens.Push, Screens.NoTransition)
+    Component.onCompleted: showChange(Screens.Push, Screens.NoTransition)
 
     property Transition slideInFromRight: Transition {
         NumberAnimation { property: "x"; from: host.width; to: 0; duration: host.duration; easing.type: Easing.OutCubic }

@@ -20,11 +20,6 @@ QString textOf(QQuickItem* item) {
 bool shown(QQuickItem* item) {
     return item && item->isVisible();
 }
-// The screen host (src/views/ScreenHost.qml) drops a push made while it is still showing a screen, as
-// home's activation makes when it opens the wizard or the access code: the stack holds the new screen,
-// the window keeps showing home. Marked as expected until the host queues such pushes.
-const char* const HOST_DROPS_PUSH_ON_ACTIVATION =
-    "ScreenHost: cannot replace while already in the process of completing a replace/push";
 } // namespace
 
 class TestWizardUi : public QObject {
@@ -60,7 +55,6 @@ private slots:
     void emptyStoreOpensTheWizard() {
         ui.restart({{"nr_versao_assistente", QString()}});
         QTRY_COMPARE(ScreenStack::instance()->topName(), QStringLiteral("AssistenteInicialBemVindo"));
-        QEXPECT_FAIL("", HOST_DROPS_PUSH_ON_ACTIVATION, Abort);
         QVERIFY2(ui.waitForPage("AssistenteInicialBemVindo", 3000), qPrintable(steps.where()));
         QVERIFY(Brivane::executandoAssistente);
         QVERIFY(ui.callsOf("selectProdutora").isEmpty());
@@ -211,7 +205,6 @@ private slots:
         Brivane::cd_dominio = QStringLiteral("3");
         ScreenStack::instance()->setFirst("MainView");
         QTRY_COMPARE(ScreenStack::instance()->topName(), QStringLiteral("ConfiguracaoAcessoTemporario"));
-        QEXPECT_FAIL("", HOST_DROPS_PUSH_ON_ACTIVATION, Abort);
         QVERIFY2(ui.waitForPage("ConfiguracaoAcessoTemporario", 3000), qPrintable(steps.where()));
     }
 };
