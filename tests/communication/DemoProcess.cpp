@@ -10,7 +10,8 @@
 #include <QTimer>
 
 namespace {
-constexpr int START_WAIT_MS = 20000;
+// A first start on an empty shared data folder may take a while.
+constexpr int START_WAIT_MS = 60000;
 constexpr int REQUEST_WAIT_MS = 20000;
 } // namespace
 
@@ -19,8 +20,9 @@ QString DemoProcess::program() {
     return (dir.isEmpty() ? QStringLiteral(".") : dir) + QStringLiteral("/merovantv-demo");
 }
 
-DemoProcess::DemoProcess(const QString& faults, const QStringList& moreArguments) {
-    QStringList args{"--host", "127.0.0.1", "--port", "0", "--data", m_data.path()};
+DemoProcess::DemoProcess(const QString& faults, const QStringList& moreArguments, const QString& dataDir) {
+    QStringList args{"--host", "127.0.0.1", "--port",
+                     "0",      "--data",    dataDir.isEmpty() ? m_data.path() : dataDir};
     if (!faults.isEmpty())
         args << "--faults" << faults;
     args << moreArguments;

@@ -6,11 +6,13 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// merovantv-demo started by a test on a free loopback port (from MRV_BIN_DIR), with its own data folder,
-// stopped when the object goes. Its admin route switches faults and shows the calls it has seen.
+// merovantv-demo started by a test on a free loopback port (from MRV_BIN_DIR), with its own data folder
+// (or the one given, such as a media cache shared by several tests), stopped when the object goes. Its admin
+// route switches faults and shows the calls it has seen.
 class DemoProcess {
 public:
-    explicit DemoProcess(const QString& faults = {}, const QStringList& moreArguments = {});
+    explicit DemoProcess(const QString& faults = {}, const QStringList& moreArguments = {},
+                         const QString& dataDir = {});
     ~DemoProcess();
 
     bool isRunning() const { return m_port > 0 && m_process.state() == QProcess::Running; }

@@ -2,7 +2,7 @@
 # the build folder (made by the first of them to start).
 add_library(mrv_test_content STATIC ${CMAKE_CURRENT_LIST_DIR}/content_demo.cpp ${CMAKE_CURRENT_LIST_DIR}/content_demo.h
             ${CMAKE_CURRENT_LIST_DIR}/content_pieces.cpp ${CMAKE_CURRENT_LIST_DIR}/content_pieces.h)
-target_link_libraries(mrv_test_content PUBLIC mrv_player mrv_comm mrv_media Qt6::Network Qt6::Xml)
+target_link_libraries(mrv_test_content PUBLIC mrv_test_demoprocess mrv_player mrv_comm mrv_media Qt6::Network Qt6::Xml)
 
 set(content_test_libs mrv_test_content mrv_mediaprobe)
 

@@ -1,19 +1,13 @@
 #include "content_demo.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
-#include <QRegularExpression>
 #include <QTimer>
 #include <memory>
 
 namespace {
-// The first start of a build makes the media; later starts find them cached.
-constexpr int START_WAIT_MS = 60000;
-
 QString binDir() {
     const QString dir = qEnvironmentVariable("MRV_BIN_DIR");
     return dir.isEmpty() ? QStringLiteral(".") : dir;
@@ -49,56 +43,16 @@ QString ContentDemo::sharedDataDir() {
     return QDir(binDir() + QStringLiteral("/../content-test-data")).absolutePath();
 }
 
-ContentDemo::ContentDemo(const QStringList& extraArguments) {
-    QStringList arguments{"--host", "127.0.0.1", "--port", "0", "--data", sharedDataDir()};
-    arguments += extraArguments;
-    m_process.start(binDir() + QStringLiteral("/merovantv-demo"), arguments);
-    if (!m_process.waitForStarted(START_WAIT_MS)) {
-        m_error = m_process.errorString();
+ContentDemo::ContentDemo(const QStringList& extraArguments) : m_process({}, extraArguments, sharedDataDir()) {
+    if (!m_process.isRunning())
         return;
-    }
-    const QRegularExpression ready(QStringLiteral("^listening on http://127\\.0\\.0\\.1:(\\d+)$"));
-    QDeadlineTimer deadline(START_WAIT_MS);
-    while (m_port == 0 && !deadline.hasExpired() && m_process.state() == QProcess::Running) {
-        if (!m_process.canReadLine())
-            m_process.waitForReadyRead(200);
-        while (m_port == 0 && m_process.canReadLine())
-            if (const auto match = ready.match(QString::fromUtf8(m_process.readLine()).trimmed());
-                match.hasMatch())
-                m_port = match.captured(1).toInt();
-    }
-    if (m_port == 0) {
-        m_error = QStringLiteral("no port reported: ") + QString::fromUtf8(m_process.readAllStandardError());
-        return;
-    }
     BackendCall::url = baseUrl() + QStringLiteral("/sistema/backend");
     BackendCall::subPackage = QStringLiteral("mobile");
 }
 
 ContentDemo::~ContentDemo() {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
     // Idle keep-alive connections would hold the service's workers until they time out.
     BackendCall::network()->clearConnectionCache();
-    m_process.terminate();
-    if (!m_process.waitForFinished(10000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-}
-
-QString ContentDemo::baseUrl() const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
-}
-
-qint64 ContentDemo::residentKb() const {
-    QFile status(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
 }
 
 ContentDemo::Fetch ContentDemo::get(const QString& url, int transferTimeoutMs) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DemoProcess.h"
 #include "communication/BackendCall.h"
 
 #include <QByteArray>
@@ -20,10 +21,10 @@ public:
     ContentDemo(const ContentDemo&) = delete;
     ContentDemo& operator=(const ContentDemo&) = delete;
 
-    bool isRunning() const { return m_port > 0 && m_process.state() == QProcess::Running; }
-    const QString& error() const { return m_error; }
-    QString baseUrl() const;
-    qint64 residentKb() const;
+    bool isRunning() const { return m_process.isRunning(); }
+    QString error() const { return m_process.error(); }
+    QString baseUrl() const { return m_process.baseUrl(); }
+    qint64 residentKb() const { return m_process.residentKb(); }
 
     // The folder the content tests share for the demo's data (its media cache).
     static QString sharedDataDir();
@@ -64,7 +65,5 @@ public:
     static QStringList serverUrls(const QDomElement& canal);
 
 private:
-    QProcess m_process;
-    int m_port = 0;
-    QString m_error;
+    DemoProcess m_process;
 };
