@@ -89,8 +89,8 @@ DemoProcess::Answer DemoProcess::request(const QByteArray& verb, const QString& 
     return answer;
 }
 
-bool DemoProcess::setFaults(const QString& spec) {
-    return request("POST", QStringLiteral("/admin/faults"), spec.toUtf8()).status == 200;
+bool DemoProcess::setFaults(const QString& faultText) {
+    return request("POST", QStringLiteral("/admin/faults"), faultText.toUtf8()).status == 200;
 }
 
 QJsonArray DemoProcess::calls() {

@@ -23,7 +23,7 @@ public:
     QString backendUrl() const { return baseUrl() + QStringLiteral("/sistema/backend"); }
 
     // Admin route (blocking requests on a private event loop).
-    bool setFaults(const QString& spec);
+    bool setFaults(const QString& faultText);
     bool clearFaults() { return setFaults(QString()); }
     QJsonArray calls();
     QJsonObject lastCall();

@@ -36,18 +36,18 @@ bool AdminRoute::isLoopback(const httplib::Request& http) {
 void AdminRoute::install(httplib::Server& server, DemoContext& context) {
     DemoContext* ctx = &context;
     server.Get("/admin/faults", loopbackOnly([ctx](const httplib::Request&, httplib::Response& response) {
-                   text(response, ctx->faults.spec());
+                   text(response, ctx->faults.text());
                }));
-    server.Post("/admin/faults",
-                loopbackOnly([ctx](const httplib::Request& http, httplib::Response& response) {
-                    const QString spec = QString::fromStdString(http.body);
-                    QString error;
-                    const bool ok = http.get_param_value("merge") == "true" ? ctx->faults.merge(spec, &error)
-                                                                            : ctx->faults.parse(spec, &error);
-                    if (!ok)
-                        response.status = 400;
-                    text(response, ok ? ctx->faults.spec() : error);
-                }));
+    server.Post(
+        "/admin/faults", loopbackOnly([ctx](const httplib::Request& http, httplib::Response& response) {
+            const QString faultText = QString::fromStdString(http.body);
+            QString error;
+            const bool ok = http.get_param_value("merge") == "true" ? ctx->faults.merge(faultText, &error)
+                                                                    : ctx->faults.parse(faultText, &error);
+            if (!ok)
+                response.status = 400;
+            text(response, ok ? ctx->faults.text() : error);
+        }));
     server.Delete("/admin/faults", loopbackOnly([ctx](const httplib::Request&, httplib::Response& response) {
                       ctx->faults.clear();
                       text(response, QString());

@@ -7,8 +7,8 @@ struct Request;
 struct DemoContext;
 
 // The admin routes, answered to loopback peers only (403 otherwise):
-//   GET /admin/faults               the fault settings as a SPEC
-//   POST /admin/faults  body=SPEC   replaces them (?merge=true keeps the others); 400 on a malformed SPEC
+//   GET /admin/faults               the fault settings as FAULTS text
+//   POST /admin/faults  body=FAULTS   replaces them (?merge=true keeps the others); 400 on a malformed FAULTS
 //   DELETE /admin/faults            switches every fault off
 //   GET /admin/calls                JSON: the last backend calls and the closed call codes reported
 //   DELETE /admin/calls             forgets them

@@ -20,7 +20,7 @@ constexpr std::size_t MAX_PAYLOAD = 16 * 1024 * 1024;
 
 QString usage() {
     return QStringLiteral(
-        "usage: merovantv-demo [--host 127.0.0.1] [--port N|0] [--data DIR] [--faults SPEC]");
+        "usage: merovantv-demo [--host 127.0.0.1] [--port N|0] [--data DIR] [--faults FAULTS]");
 }
 } // namespace
 

@@ -3,8 +3,8 @@
 #include <QStringList>
 #include <QUrl>
 
-bool Faults::read(const QString& spec, QHash<QString, QString>& into, QString* error) {
-    for (const QString& item : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+bool Faults::read(const QString& faultText, QHash<QString, QString>& into, QString* error) {
+    for (const QString& item : faultText.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QString trimmed = item.trimmed();
         if (trimmed.isEmpty())
             continue;
@@ -21,18 +21,18 @@ bool Faults::read(const QString& spec, QHash<QString, QString>& into, QString* e
     return true;
 }
 
-bool Faults::parse(const QString& spec, QString* error) {
+bool Faults::parse(const QString& faultText, QString* error) {
     QHash<QString, QString> values;
-    if (!read(spec, values, error))
+    if (!read(faultText, values, error))
         return false;
     std::lock_guard lock(m_mutex);
     m_values = std::move(values);
     return true;
 }
 
-bool Faults::merge(const QString& spec, QString* error) {
+bool Faults::merge(const QString& faultText, QString* error) {
     QHash<QString, QString> values;
-    if (!read(spec, values, error))
+    if (!read(faultText, values, error))
         return false;
     std::lock_guard lock(m_mutex);
     m_values.insert(values);
@@ -66,7 +66,7 @@ double Faults::number(const QString& name, double defaultValue) const {
     return ok ? n : defaultValue;
 }
 
-QString Faults::spec() const {
+QString Faults::text() const {
     std::lock_guard lock(m_mutex);
     QStringList names = m_values.keys();
     names.sort();
