@@ -1,6 +1,6 @@
+#include "ToolRun.h"
 #include "util/Cripto.h"
 
-#include <QProcess>
 #include <QtTest>
 
 class TestCripto : public QObject {
@@ -10,11 +10,16 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("digest");
         // RFC 1321, appendix A.5
-        QTest::newRow("empty") << "" << "d41d8cd98f00b204e9800998ecf8427e";
-        QTest::newRow("a") << "a" << "0cc175b9c0f1b6a831c399e269772661";
-        QTest::newRow("abc") << "abc" << "900150983cd24fb0d6963f7d28e17f72";
-        QTest::newRow("message digest") << "message digest" << "f96b697d7cb7938d525a2f31aaf161d0";
-        QTest::newRow("alphabet") << "abcdefghijklmnopqrstuvwxyz" << "c3fcd3d76192e4007dfb496cca67e13b";
+        QTest::newRow("empty") << ""
+                               << "d41d8cd98f00b204e9800998ecf8427e";
+        QTest::newRow("a") << "a"
+                           << "0cc175b9c0f1b6a831c399e269772661";
+        QTest::newRow("abc") << "abc"
+                             << "900150983cd24fb0d6963f7d28e17f72";
+        QTest::newRow("message digest") << "message digest"
+                                        << "f96b697d7cb7938d525a2f31aaf161d0";
+        QTest::newRow("alphabet") << "abcdefghijklmnopqrstuvwxyz"
+                                  << "c3fcd3d76192e4007dfb496cca67e13b";
         QTest::newRow("alnum") << "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
                                << "d174ab98d277d9f5a5611c2c9f419d9f";
         QTest::newRow("80 digits")
@@ -31,7 +36,8 @@ private slots:
     void matchesIndependentDigest_data() {
         QTest::addColumn<QString>("text");
         for (int length : {55, 56, 57, 63, 64, 65, 119, 120, 128})
-            QTest::newRow(qPrintable(QStringLiteral("%1 bytes").arg(length))) << QString(length, QLatin1Char('x'));
+            QTest::newRow(qPrintable(QStringLiteral("%1 bytes").arg(length)))
+                << QString(length, QLatin1Char('x'));
         QTest::newRow("accents") << QString::fromUtf8("ação e coração");
         QString longText;
         for (int i = 0; i < 5000; ++i)
@@ -69,17 +75,12 @@ private slots:
     }
 
     void toolPrintsDigest() {
-        const QString tool = qEnvironmentVariable("MRV_BIN_DIR") + QStringLiteral("/merovantv-tool");
-        if (!QFile::exists(tool))
+        if (!QFile::exists(ToolRun::program()))
             QSKIP("merovantv-tool is not built");
-        QProcess p;
-        p.start(tool, {QStringLiteral("md5"), QString()});
-        QVERIFY(p.waitForFinished(10000));
-        QCOMPARE(p.exitCode(), 0);
-        QCOMPARE(p.readAllStandardOutput(), QByteArray("d41d8cd98f00b204e9800998ecf8427e\n"));
-        p.start(tool, {QStringLiteral("md5")});
-        QVERIFY(p.waitForFinished(10000));
-        QCOMPARE(p.exitCode(), 2);
+        const ToolRun digest = ToolRun::run({QStringLiteral("md5"), QString()});
+        QCOMPARE(digest.status, 0);
+        QCOMPARE(digest.out, QStringLiteral("d41d8cd98f00b204e9800998ecf8427e\n"));
+        QCOMPARE(ToolRun::run({QStringLiteral("md5")}).status, 2);
     }
 };
 

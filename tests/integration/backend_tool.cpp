@@ -1,24 +1,13 @@
 // merovantv-tool call against merovantv-demo: its output and exit status.
 #include "DemoProcess.h"
+#include "ToolRun.h"
 
-#include <QProcess>
 #include <QtTest>
 
 namespace {
-struct Run {
-    int status = -1;
-    QString out;
-};
-
+using Run = ToolRun;
 Run tool(const QStringList& args) {
-    QProcess process;
-    process.start(qEnvironmentVariable("MRV_BIN_DIR") + "/merovantv-tool", args);
-    Run run;
-    if (!process.waitForFinished(30000))
-        return run;
-    run.status = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    return run;
+    return ToolRun::run(args, 30000);
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 // every video and audio frame, no error, timestamps that never go back.
 #include "MediaGen.h"
 #include "MediaProbe.h"
+#include "ToolRun.h"
 #include "tv/util/flv/FLVConverter.h"
 
 #include <QProcess>
@@ -51,10 +52,6 @@ void compareWithSource(const QByteArray& flv, const QByteArray& mp4, int expecte
     QVERIFY2(qAbs(lastMs - seconds * 1000) < 100, qPrintable(QString::number(lastMs)));
 }
 
-QString toolPath() {
-    return qEnvironmentVariable("MRV_BIN_DIR") + QStringLiteral("/merovantv-tool");
-}
-
 // Writes the pieces as files and converts them with merovantv-tool convert.
 QByteArray convertWithTool(const QTemporaryDir& dir, const mediagen::FragmentedMp4& media) {
     QStringList args = {QStringLiteral("convert"), QStringLiteral("-o"),
@@ -69,7 +66,7 @@ QByteArray convertWithTool(const QTemporaryDir& dir, const mediagen::FragmentedM
         args.append(path);
     }
     QProcess tool;
-    tool.start(toolPath(), args);
+    tool.start(ToolRun::program(), args);
     if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
         qWarning() << "merovantv-tool:" << tool.readAllStandardError();
         return {};
@@ -179,7 +176,7 @@ void TestRealMedia::referee_seesABrokenStream() {
 }
 
 void TestRealMedia::tool_convertsAndListsBoxes() {
-    QVERIFY2(QFile::exists(toolPath()), qPrintable(toolPath()));
+    QVERIFY2(QFile::exists(ToolRun::program()), qPrintable(ToolRun::program()));
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QByteArray flv = convertWithTool(dir, *m_stream);
@@ -190,7 +187,7 @@ void TestRealMedia::tool_convertsAndListsBoxes() {
     compareWithSource(convertWithTool(cliDir, *cliPieces), m_cliFile, 120, 4);
 
     QProcess boxes;
-    boxes.start(toolPath(), {QStringLiteral("boxes"), dir.filePath(QStringLiteral("piece1.mp4"))});
+    boxes.start(ToolRun::program(), {QStringLiteral("boxes"), dir.filePath(QStringLiteral("piece1.mp4"))});
     QVERIFY(boxes.waitForFinished(30000));
     QCOMPARE(boxes.exitCode(), 0);
     const QStringList lines =
@@ -209,8 +206,8 @@ void TestRealMedia::tool_convertsAndListsBoxes() {
     mdatOnly.write(fragment.mid(qFromBigEndian<quint32>(fragment.constData())));
     mdatOnly.close();
     QProcess bad;
-    bad.start(toolPath(), {QStringLiteral("convert"), QStringLiteral("-o"), dir.filePath("bad.flv"),
-                           dir.filePath(QStringLiteral("piece0.mp4")), mdatOnly.fileName()});
+    bad.start(ToolRun::program(), {QStringLiteral("convert"), QStringLiteral("-o"), dir.filePath("bad.flv"),
+                                   dir.filePath(QStringLiteral("piece0.mp4")), mdatOnly.fileName()});
     QVERIFY(bad.waitForFinished(30000));
     QCOMPARE(bad.exitCode(), 1);
     QVERIFY(bad.readAllStandardError().contains("mdat.mp4: [FLVConverter]: 'mdat' before any 'moof'"));

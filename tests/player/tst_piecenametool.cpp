@@ -1,5 +1,6 @@
 // merovantv-tool piece-name from the command line: the names of the vectors, and usage errors.
-#include <QProcess>
+#include "ToolRun.h"
+
 #include <QTest>
 
 class TestPieceNameTool : public QObject {
@@ -51,14 +52,11 @@ void TestPieceNameTool::pieceName() {
     QFETCH(QStringList, arguments);
     QFETCH(int, status);
     QFETCH(QString, output);
-    QProcess tool;
-    tool.start(qEnvironmentVariable("MRV_BIN_DIR") + "/merovantv-tool",
-               QStringList{"piece-name"} + arguments);
-    QVERIFY(tool.waitForFinished(30000));
-    QCOMPARE(tool.exitCode(), status);
-    QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()), output);
+    const ToolRun run = ToolRun::run(QStringList{"piece-name"} + arguments, 30000);
+    QCOMPARE(run.status, status);
+    QCOMPARE(run.out, output);
     if (status != 0)
-        QVERIFY(tool.readAllStandardError().contains("usage"));
+        QVERIFY(run.err.contains("usage"));
 }
 
 QTEST_APPLESS_MAIN(TestPieceNameTool)

@@ -1,30 +1,19 @@
 // merovantv-tool play, black-box: a 10-second 25 fps stream played headless reports its notifications
 // in order and 250 frames; bad arguments and bad files end with the documented exit status.
+#include "ToolRun.h"
 #include "VideoTestMedia.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-struct Run {
-    int status = -1;
-    QStringList lines;
-};
-
+using Run = ToolRun;
 Run runTool(const QStringList& args) {
-    QProcess tool;
-    tool.start(qEnvironmentVariable("MRV_BIN_DIR") + QStringLiteral("/merovantv-tool"), args);
-    if (!tool.waitForFinished(60'000))
-        tool.kill();
-    Run run;
-    run.status = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
-    run.lines = QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    return run;
+    return ToolRun::run(args);
 }
 
 QString value(const Run& run, const QString& key) {
-    for (const QString& line : run.lines)
+    for (const QString& line : run.lines())
         if (line.startsWith(key + QStringLiteral(": ")))
             return line.mid(key.size() + 2);
     return {};
@@ -32,7 +21,7 @@ QString value(const Run& run, const QString& key) {
 
 QStringList notifications(const Run& run) {
     QStringList names;
-    for (const QString& line : run.lines)
+    for (const QString& line : run.lines())
         if (line.startsWith(QStringLiteral("notification: ")))
             names << line.mid(14);
     return names;
