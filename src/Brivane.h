@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CatalogueRecord.h"
-#include "ImageSource.h"
+#include "framework/util/ImageSource.h"
 
 #include <QString>
 #include <optional>
@@ -48,9 +48,6 @@ public:
     static inline RecordPtr produtoraSelecionada;
     static inline RecordPtr canalMidiaSelecionado;
 
-    // The backend address (path /sistema/backend) from which the file endpoint is derived.
-    static inline QString backendUrl;
-
     // The start-up steps that need no screen, in order: no domain code, the settings, the version, the
     // backend address and sub-package for every backend call, the site address and the name texts.
     static void startUp(const QString& backendAddress, const QString& siteAddress);
@@ -58,15 +55,6 @@ public:
     static void carregaConfiguracao();
     // versaoMobile = the application's version number.
     static void carregaVersao();
-    // A multi-density image of a backend file; empty for an empty file code.
-    static ImageSource acessarImagem(const QString& fileCode, double width = 48, double height = 48,
-                                     bool fill = true, int background = -1);
-    // A plain file address without sizes (logos of the players and media descriptors); "" when the
-    // file number is 0 or less.
-    static QString enderecoArquivo(const QString& fileNumber);
-    // The file endpoint: the backend address less its last seven characters, then "file?".
-    static QString fileEndpoint();
-
     // Catalogue loaders; each answers exactly once through the AsyncReturn.
     static void carregaProdutora(const AsyncReturn& answer);
     static void carregaIdiomas(const AsyncReturn& answer);

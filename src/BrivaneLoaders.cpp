@@ -3,11 +3,9 @@
 
 #include "communication/Conteudo.h"
 #include "framework/async/AsyncReturn.h"
-#include "util/DadosLocais.h"
+#include "util/Favoritos.h"
 
 namespace {
-const QString FAVORITOS = QStringLiteral("listaProdutorasFavoritos");
-
 QList<QDomElement> itemsOf(const QDomElement& list) {
     QList<QDomElement> items;
     for (QDomElement item = list.firstChildElement(QStringLiteral("item")); !item.isNull();
@@ -18,12 +16,11 @@ QList<QDomElement> itemsOf(const QDomElement& list) {
 
 // The stored favourites with code appended unless they hold it already.
 void addFavorito(const QString& code) {
-    QStringList favoritos = DadosLocais::retornar(FAVORITOS).toStringList();
-    favoritos.removeAll(QString());
+    QStringList favoritos = Favoritos::lista();
     if (favoritos.contains(code))
         return;
     favoritos.append(code);
-    DadosLocais::gravar(FAVORITOS, favoritos);
+    Favoritos::grava(favoritos);
 }
 
 RecordPtr redeSintetica() {

@@ -1,6 +1,6 @@
 #include "CatalogueRecord.h"
 
-#include "Brivane.h"
+#include "framework/util/FileAddress.h"
 
 void CatalogueRecord::copy(const QDomElement& item, const QString& field, const QString& attribute) {
     set(field, item.attribute(attribute));
@@ -13,7 +13,7 @@ RecordPtr CatalogueRecord::produtora(const QDomElement& item) {
     r->copy(item, QStringLiteral("mensagem"), QStringLiteral("descricao_abreviado"));
     r->copy(item, QStringLiteral("texto_resumo"));
     r->copy(item, QStringLiteral("cd_arquivo_logo"));
-    r->icone = Brivane::acessarImagem(item.attribute(QStringLiteral("cd_arquivo_logo")));
+    r->icone = FileAddress::acessarImagem(item.attribute(QStringLiteral("cd_arquivo_logo")));
     r->copy(item, QStringLiteral("id_transmissao_aovivo"));
     r->copy(item, QStringLiteral("cd_arquivo_pano_fundo_mobile"));
     r->set(QStringLiteral("imagem_fundo_mobile"), QString());
@@ -27,7 +27,7 @@ RecordPtr CatalogueRecord::canal(const QDomElement& item) {
     r->copy(item, QStringLiteral("cd_canal"));
     r->copy(item, QStringLiteral("descricao"));
     r->copy(item, QStringLiteral("mensagem"));
-    r->icone = Brivane::acessarImagem(item.attribute(QStringLiteral("cd_arquivo_logo")));
+    r->icone = FileAddress::acessarImagem(item.attribute(QStringLiteral("cd_arquivo_logo")));
     r->copy(item, QStringLiteral("id_transmissao_aovivo"));
     r->xml = item;
     return r;
@@ -38,20 +38,20 @@ RecordPtr CatalogueRecord::midia(const QDomElement& item) {
     r->copy(item, QStringLiteral("cd_midia"));
     r->copy(item, QStringLiteral("descricao"));
     r->copy(item, QStringLiteral("mensagem"));
-    r->icone = Brivane::acessarImagem(item.attribute(QStringLiteral("cd_arquivo_logo")));
+    r->icone = FileAddress::acessarImagem(item.attribute(QStringLiteral("cd_arquivo_logo")));
     r->xml = item;
     return r;
 }
 
 RecordPtr CatalogueRecord::rede(const QDomElement& item) {
     auto r = std::make_shared<CatalogueRecord>();
-    for (const char* field : {"cd_rede_produtora", "descricao", "descricao_abreviado", "texto_resumo",
-                              "cd_arquivo_logo", "id_transmissao_aovivo", "cd_arquivo_pano_fundo_mobile",
-                              "cor_fundo_mobile", "cor_fonte_mobile"})
+    for (const char* field :
+         {"cd_rede_produtora", "descricao", "descricao_abreviado", "texto_resumo", "cd_arquivo_logo",
+          "id_transmissao_aovivo", "cd_arquivo_pano_fundo_mobile", "cor_fundo_mobile", "cor_fonte_mobile"})
         r->copy(item, QString::fromLatin1(field));
     r->set(QStringLiteral("texto_lista"),
            QStringLiteral("Produtoras afiliadas = ") + item.attribute(QStringLiteral("estatistica")));
-    r->icone = Brivane::acessarImagem(item.attribute(QStringLiteral("cd_arquivo_logo")));
+    r->icone = FileAddress::acessarImagem(item.attribute(QStringLiteral("cd_arquivo_logo")));
     r->set(QStringLiteral("imagem_fundo_mobile"), QString());
     return r;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ImageSource.h"
+#include "framework/util/ImageSource.h"
 
 #include <QDomElement>
 #include <QHash>
@@ -21,14 +21,13 @@ public:
     QString value(const QString& field) const { return m_fields.value(field); }
     void set(const QString& field, const QString& text) { m_fields.insert(field, text); }
     bool has(const QString& field) const { return m_fields.contains(field); }
-    QStringList fieldNames() const { return m_fields.keys(); }
 
     // A channel when cd_canal is not empty; a medium otherwise.
     bool isCanal() const { return !value(QStringLiteral("cd_canal")).isEmpty(); }
 
     ImageSource icone;
-    QDomElement xml;                      // the reply item, for channels and media
-    RecordListPtr lista_canal_midia;      // a producer's page rows, once loaded
+    QDomElement xml;                 // the reply item, for channels and media
+    RecordListPtr lista_canal_midia; // a producer's page rows, once loaded
 
     // Builders from one reply item element.
     static RecordPtr produtora(const QDomElement& item);

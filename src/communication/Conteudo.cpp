@@ -2,7 +2,7 @@
 
 #include "Brivane.h"
 #include "framework/util/DataUtil.h"
-#include "util/DadosLocais.h"
+#include "util/Favoritos.h"
 
 namespace {
 constexpr int DEFAULT_TIMEOUT = 30;
@@ -42,8 +42,7 @@ BackendCall* Conteudo::request(const QString& action, int identity, const QVaria
 }
 
 QString Conteudo::listaProdutoras() {
-    QStringList codes = DadosLocais::retornar(QStringLiteral("listaProdutorasFavoritos")).toStringList();
-    codes.removeAll(QString());
+    const QStringList codes = Favoritos::lista();
     return codes.isEmpty() ? QStringLiteral("-1") : codes.join(QLatin1Char(','));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ImageSource.h"
+#include "framework/util/ImageSource.h"
 
 #include <QObject>
 #include <QString>

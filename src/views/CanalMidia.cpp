@@ -3,8 +3,9 @@
 #include "Brivane.h"
 #include "communication/Conteudo.h"
 #include "components/AppImages.h"
+#include "framework/util/FileAddress.h"
 #include "platform/device/Device.h"
-#include "util/DadosLocais.h"
+#include "util/Favoritos.h"
 #include "views/ColorText.h"
 
 CanalMidia::CanalMidia(QObject* parent) : ScreenController(parent) {}
@@ -48,7 +49,7 @@ void CanalMidia::applyBackground(CatalogueRecord& produtora) {
             const QSize resolution = device()->screenResolution();
             const int side = qMax(resolution.width(), resolution.height());
             const int background = ColorText::toNumber(produtora.value(QStringLiteral("cor_fundo_mobile")));
-            const ImageSource image = Brivane::acessarImagem(panoFundo, side, side, false, background);
+            const ImageSource image = FileAddress::acessarImagem(panoFundo, side, side, false, background);
             produtora.set(QStringLiteral("imagem_fundo_mobile"), AppImages::at(image).toString());
         }
         m_imFundo = QUrl(produtora.value(QStringLiteral("imagem_fundo_mobile")));
@@ -59,7 +60,7 @@ void CanalMidia::applyBackground(CatalogueRecord& produtora) {
     }
     const QString logo = produtora.value(QStringLiteral("cd_arquivo_logo"));
     if (logo.toDouble() > 0) {
-        m_imFundo = AppImages::at(Brivane::acessarImagem(logo, 64, 64));
+        m_imFundo = AppImages::at(FileAddress::acessarImagem(logo, 64, 64));
         m_imFundoOpacity = 0.2;
         m_imFundoFiltrado = true;
         m_listaTransparente = true;
@@ -72,8 +73,7 @@ void CanalMidia::showCachedRows(const CatalogueRecord& produtora) {
 }
 
 void CanalMidia::readFavoritos(const CatalogueRecord& produtora) {
-    const QVariant stored = DadosLocais::retornar(FAVORITOS_KEY);
-    m_favoritos = stored.typeId() == QMetaType::QStringList ? stored.toStringList() : QStringList();
+    m_favoritos = Favoritos::lista();
     m_favorito = m_favoritos.contains(produtora.value(QStringLiteral("cd_produtora")));
     emit favoritoChanged();
 }
@@ -111,7 +111,7 @@ void CanalMidia::hs_canalMidia_result(const BackendResponsePtr& response) {
     resumo->set(QStringLiteral("mensagem"),
                 m_produtora->value(QStringLiteral("texto_resumo")) + QStringLiteral("\n\n") +
                     textoAcessos(body.firstChildElement(QStringLiteral("produtora"))));
-    resumo->icone = Brivane::acessarImagem(m_produtora->value(QStringLiteral("cd_arquivo_logo")), 64, 64);
+    resumo->icone = FileAddress::acessarImagem(m_produtora->value(QStringLiteral("cd_arquivo_logo")), 64, 64);
     rows->append(resumo);
     for (QDomElement item = listaCanal.firstChildElement(QStringLiteral("item")); !item.isNull();
          item = item.nextSiblingElement(QStringLiteral("item")))
@@ -148,7 +148,7 @@ void CanalMidia::bu_favoritarClicked() {
         m_favoritos.append(code);
     m_favorito = !m_favorito;
     emit favoritoChanged();
-    DadosLocais::gravar(FAVORITOS_KEY, m_favoritos);
+    Favoritos::grava(m_favoritos);
     Brivane::recarregarFavoritos = true;
 }
 

@@ -27,7 +27,6 @@ class CanalMidia : public ScreenController {
     Q_PROPERTY(int listagemIndex READ listagemIndex NOTIFY listagemIndexChanged)
 public:
     static constexpr qreal kInfoFraction = 0.8;
-    static inline const QString FAVORITOS_KEY = QStringLiteral("listaProdutorasFavoritos");
 
     explicit CanalMidia(QObject* parent = nullptr);
 

@@ -3,6 +3,7 @@
 #include "Brivane.h"
 #include "components/AppImages.h"
 #include "framework/util/DataUtil.h"
+#include "framework/util/FileAddress.h"
 #include "platform/device/BackKeyEvent.h"
 #include "views/CanalMidia.h"
 #include "views/ColorText.h"
@@ -44,7 +45,7 @@ void InfoController::hs_info_result(const BackendResponsePtr& response) {
                         ? Brivane::produtoraSelecionada->value(QStringLiteral("descricao"))
                         : QString();
     const QString logo = element.attribute(QStringLiteral("cd_arquivo_logo"));
-    m_imInfo = DataUtil::isCod(logo) ? AppImages::at(Brivane::acessarImagem(logo, kLogoSize, kLogoSize))
+    m_imInfo = DataUtil::isCod(logo) ? AppImages::at(FileAddress::acessarImagem(logo, kLogoSize, kLogoSize))
                                      : AppImages::at(AppImages::source(QStringLiteral("midia")));
     m_lbEstatistica = CanalMidia::textoAcessos(element);
     showInfo(*m_item, body);

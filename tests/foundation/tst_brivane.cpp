@@ -1,5 +1,6 @@
 #include "Brivane.h"
 #include "communication/BackendCall.h"
+#include "framework/util/FileAddress.h"
 #include "util/DadosLocais.h"
 
 #include <QTemporaryDir>
@@ -7,7 +8,9 @@
 #include <QtTest>
 
 namespace {
-QUrlQuery queryOf(const QString& address) { return QUrlQuery(QUrl(address).query()); }
+QUrlQuery queryOf(const QString& address) {
+    return QUrlQuery(QUrl(address).query());
+}
 } // namespace
 
 class TestBrivane : public QObject {
@@ -19,7 +22,7 @@ private slots:
         QDir(m_dir.path()).removeRecursively();
         DadosLocais::setDirectory(m_dir.path());
         Brivane::reset();
-        Brivane::backendUrl = QStringLiteral("http://127.0.0.1:9/sistema/backend");
+        FileAddress::backendUrl = QStringLiteral("http://127.0.0.1:9/sistema/backend");
     }
 
     void acessarImagemDensities_data() {
@@ -33,7 +36,7 @@ private slots:
         QFETCH(double, width);
         QFETCH(double, height);
         QFETCH(QStringList, sizes);
-        const ImageSource image = Brivane::acessarImagem(QStringLiteral("77"), width, height);
+        const ImageSource image = FileAddress::acessarImagem(QStringLiteral("77"), width, height);
         const QStringList addresses{image.at160(), image.at240(), image.at320()};
         for (int i = 0; i < 3; ++i) {
             QVERIFY2(addresses[i].startsWith(QStringLiteral("http://127.0.0.1:9/sistema/file?")),
@@ -62,7 +65,8 @@ private slots:
     void acessarImagemBackground() {
         QFETCH(int, background);
         QFETCH(QString, expected);
-        const QString address = Brivane::acessarImagem(QStringLiteral("5"), 48, 48, false, background).at160();
+        const QString address =
+            FileAddress::acessarImagem(QStringLiteral("5"), 48, 48, false, background).at160();
         QVERIFY2(address.contains(QStringLiteral("background=%23")), qPrintable(address)); // encoded '#'
         const QUrlQuery q = queryOf(address);
         QCOMPARE(q.queryItemValue("background", QUrl::FullyDecoded), expected);
@@ -70,22 +74,23 @@ private slots:
     }
 
     void acessarImagemOfNoFile() {
-        QVERIFY(Brivane::acessarImagem(QString()).isEmpty());
-        QVERIFY(Brivane::acessarImagem(QStringLiteral("")).isEmpty());
+        QVERIFY(FileAddress::acessarImagem(QString()).isEmpty());
+        QVERIFY(FileAddress::acessarImagem(QStringLiteral("")).isEmpty());
     }
 
     void fileCodeIsEncoded() {
-        const QString address = Brivane::acessarImagem(QStringLiteral("1&width=9000")).at160();
-        QCOMPARE(queryOf(address).queryItemValue("fileNumber", QUrl::FullyDecoded), QStringLiteral("1&width=9000"));
+        const QString address = FileAddress::acessarImagem(QStringLiteral("1&width=9000")).at160();
+        QCOMPARE(queryOf(address).queryItemValue("fileNumber", QUrl::FullyDecoded),
+                 QStringLiteral("1&width=9000"));
         QCOMPARE(queryOf(address).allQueryItemValues("width").size(), 1);
     }
 
     void plainFileAddress() {
-        QCOMPARE(Brivane::enderecoArquivo(QStringLiteral("12")),
+        QCOMPARE(FileAddress::enderecoArquivo(QStringLiteral("12")),
                  QStringLiteral("http://127.0.0.1:9/sistema/file?fileNumber=12&temp=false&fileName="));
-        QCOMPARE(Brivane::enderecoArquivo(QStringLiteral("0")), QString());
-        QCOMPARE(Brivane::enderecoArquivo(QStringLiteral("-3")), QString());
-        QCOMPARE(Brivane::enderecoArquivo(QStringLiteral("abc")), QString());
+        QCOMPARE(FileAddress::enderecoArquivo(QStringLiteral("0")), QString());
+        QCOMPARE(FileAddress::enderecoArquivo(QStringLiteral("-3")), QString());
+        QCOMPARE(FileAddress::enderecoArquivo(QStringLiteral("abc")), QString());
     }
 
     void carregaConfiguracaoDefaults() {
@@ -125,16 +130,20 @@ private slots:
     }
 
     void startUpFixesAddressesAndVersion() {
-        Brivane::startUp(QStringLiteral("http://127.0.0.1:8/sistema/backend"), QStringLiteral("http://127.0.0.1:8"));
+        Brivane::startUp(QStringLiteral("http://127.0.0.1:8/sistema/backend"),
+                         QStringLiteral("http://127.0.0.1:8"));
         QCOMPARE(BackendCall::url, QStringLiteral("http://127.0.0.1:8/sistema/backend"));
         QCOMPARE(BackendCall::subPackage, QStringLiteral("mobile"));
         QCOMPARE(Brivane::urlApp, QStringLiteral("http://127.0.0.1:8"));
-        QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$")).match(Brivane::versaoMobile).hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$"))
+                    .match(Brivane::versaoMobile)
+                    .hasMatch());
         QCOMPARE(Brivane::strNome, QStringLiteral("MerovanTV"));
         QCOMPARE(Brivane::strRodape, QStringLiteral("MerovanTV Mobile"));
         QVERIFY(Brivane::recarregarFavoritos);
         QVERIFY(!Brivane::argumentosBrowser.has_value());
-        QVERIFY(Brivane::acessarImagem("3").at160().startsWith(QStringLiteral("http://127.0.0.1:8/sistema/file?")));
+        QVERIFY(FileAddress::acessarImagem("3").at160().startsWith(
+            QStringLiteral("http://127.0.0.1:8/sistema/file?")));
     }
 };
 

@@ -8,7 +8,6 @@ public:
     explicit ExtraInfoError(QString message = {}, QString extraInfo = {})
         : SimpleError(std::move(message)), m_extraInfo(std::move(extraInfo)) {}
     QString extraInfo() const { return m_extraInfo; }
-    void setExtraInfo(const QString& extraInfo) { m_extraInfo = extraInfo; }
 
 protected:
     QString className() const override { return QStringLiteral("ExtraInfoError"); }

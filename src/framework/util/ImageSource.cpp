@@ -1,4 +1,4 @@
-#include "ImageSource.h"
+#include "framework/util/ImageSource.h"
 
 QString ImageSource::forDensity(double dpi) const {
     if (dpi >= 320)
