@@ -77,13 +77,15 @@ class BackendConteudo : public QObject {
     BackendResponsePtr run(const Invoke& invoke, QObject* owner) {
         BackendResponsePtr answer;
         invoke([&](const BackendResponsePtr& r) { answer = r; }, owner);
-        QTest::qWaitFor([&] { return answer != nullptr; }, 20000);
+        // The callers compare the answer, so a missing one fails there with its name.
+        (void)QTest::qWaitFor([&] { return answer != nullptr; }, 20000);
         return answer;
     }
     AsyncEventPtr load(void (*loader)(const AsyncReturn&)) {
         AsyncEventPtr answer;
         loader(AsyncReturn([&](const AsyncEventPtr& e) { answer = e; }));
-        QTest::qWaitFor([&] { return answer != nullptr; }, 20000);
+        // The callers compare the answer, so a missing one fails there with its name.
+        (void)QTest::qWaitFor([&] { return answer != nullptr; }, 20000);
         return answer;
     }
 
