@@ -12,6 +12,7 @@ InstanceServer::InstanceServer(QObject* parent) : QObject(parent) {
 bool InstanceServer::listen(const QString& path, QString* error) {
     // Only this user may hand invocations to the client.
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    m_server.setListenBacklogSize(kBacklog);
     if (m_server.listen(path))
         return true;
     // The caller holds the instance lock: whatever is at the path was left by a client that is gone.
@@ -22,14 +23,13 @@ bool InstanceServer::listen(const QString& path, QString* error) {
     return false;
 }
 
+// Peers past kMaxPeers wait their turn in the queue of connections, unread.
 void InstanceServer::acceptPeers() {
-    while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+    while (m_reading.size() < kMaxPeers) {
+        QLocalSocket* socket = m_server.nextPendingConnection();
+        if (!socket)
+            return;
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (m_reading.size() >= kMaxPeers) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
         m_reading.insert(socket, QByteArray());
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] { drop(socket); });
@@ -62,6 +62,7 @@ void InstanceServer::answer(QLocalSocket* socket, const QStringList& arguments) 
     socket->disconnect(this);
     socket->write(QByteArray(1, InvocationMessage::kAccepted));
     socket->disconnectFromServer();
+    acceptLater();
     emit invoked(arguments);
 }
 
@@ -78,4 +79,9 @@ void InstanceServer::drop(QLocalSocket* socket) {
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
+    acceptLater();
+}
+
+void InstanceServer::acceptLater() {
+    TimeSource::instance().callLater(this, 0, [this] { acceptPeers(); });
 }

@@ -11,12 +11,13 @@ class QLocalSocket;
 // The running client's end of the local socket: each later launch connects, hands its arguments
 // (InvocationMessage) and gets kAccepted once they were taken. A peer that sends something else is
 // dropped at once; one that never finishes, when its deadline passes; past kMaxPeers at once, new peers
-// are dropped. None of them can block the client.
+// wait unread until a place is free. None of them can block the client.
 class InstanceServer : public QObject {
     Q_OBJECT
 public:
     static constexpr int kPeerDeadlineMs = 3000;
     static constexpr int kMaxPeers = 32;
+    static constexpr int kBacklog = 256;
 
     explicit InstanceServer(QObject* parent = nullptr);
 
@@ -35,6 +36,7 @@ private:
     void readFrom(QLocalSocket* socket);
     void answer(QLocalSocket* socket, const QStringList& arguments);
     void deadlinePassed(QLocalSocket* socket);
+    void acceptLater();
     void drop(QLocalSocket* socket);
 
     QLocalServer m_server;
