@@ -105,28 +105,35 @@ SingleInstance::HandOff SingleInstance::handOff(const QString& path, const QStri
 }
 
 SingleInstance::Claim SingleInstance::claim(const QStringList& invocation, QString* error) {
-    m_lock = std::make_unique<QLockFile>(m_path + QStringLiteral(".lock"));
-    // A lock whose owner is gone is taken over at once; a live owner is starting and will listen.
-    if (!m_lock->tryLock(kLockWaitMs)) {
-        *error = QStringLiteral("another merovantv is starting with this data folder and does not finish "
-                                "(lock %1)")
-                     .arg(m_lock->fileName());
-        return Claim::Failed;
-    }
-    switch (handOff(m_path, invocation, kAnswerWaitMs)) {
-    case HandOff::Accepted:
+    // A running client is reached without the lock, so that a burst of launches does not queue on it.
+    HandOff handed = handOff(m_path, invocation, kAnswerWaitMs);
+    if (handed == HandOff::NoClient) {
+        m_lock = std::make_unique<QLockFile>(m_path + QStringLiteral(".lock"));
+        // A lock whose owner is gone is taken over at once; a live owner is starting and will listen.
+        if (!m_lock->tryLock(kLockWaitMs)) {
+            *error = QStringLiteral("another merovantv is starting with this data folder and does not "
+                                    "finish (lock %1)")
+                         .arg(m_lock->fileName());
+            m_lock.reset();
+            return Claim::Failed;
+        }
+        handed = handOff(m_path, invocation, kAnswerWaitMs);
+        if (handed == HandOff::NoClient)
+            return Claim::Primary;
         m_lock.reset();
+    }
+    switch (handed) {
+    case HandOff::Accepted:
         return Claim::HandedOver;
-    case HandOff::NoClient:
-        return Claim::Primary;
     case HandOff::NoAnswer:
         *error = QStringLiteral("the running merovantv (%1) did not take the invocation").arg(m_path);
         break;
     case HandOff::TooLong:
         *error = QStringLiteral("the arguments are too long to hand to the running merovantv");
         break;
+    case HandOff::NoClient:
+        break;
     }
-    m_lock.reset();
     return Claim::Failed;
 }
 

@@ -113,6 +113,8 @@ int main(int argc, char* argv[]) {
     Main::startUp({line.backend, line.site});
     QQmlApplicationEngine engine;
     Main::prepareEngine(engine);
+    // The link of the launch comes before the home screen is first shown, so that it waits for the link.
+    Main::onInvoke(line.invocation);
     QQuickWindow* window = Main::showFirstScreen(engine);
     if (!window)
         return 1;
@@ -123,7 +125,6 @@ int main(int argc, char* argv[]) {
         });
     else
         print(stderr, QStringLiteral("merovantv: later launches cannot reach this client: %1\n").arg(error));
-    Main::onInvoke(line.invocation);
     if (line.startupProbe)
         reportFirstFavouritesFrame(window, clock);
     return app.exec();

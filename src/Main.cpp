@@ -82,6 +82,7 @@ void Main::onInvoke(const QStringList& arguments) {
     if (!item)
         return;
     Brivane::argumentosBrowser = *item;
+    showLinkWait();
     ++s_linkEpoch;
     s_lookupSent = false;
     TimeSource::instance().callLater(linkContext(), kLinkDelayMs, [] { carregaMidiaCanalBrowser(); });
@@ -96,6 +97,21 @@ void Main::stopPlayerOnTop() {
     stack->requestStop();
     s_clearingForLink = true;
     stack->popToFirst();
+    s_clearingForLink = false;
+}
+
+// The home screen shows the wait for the link and, should it lead nowhere, the not-found message. A link
+// that comes while the client runs brings it back, built anew so that it sees the link; at launch it is
+// not shown yet and sees the link when it first comes.
+void Main::showLinkWait() {
+    ScreenStack* stack = ScreenStack::instance();
+    if (stack->depth() == 0)
+        return;
+    s_clearingForLink = true;
+    if (stack->depth() > 1)
+        stack->popToFirst();
+    else
+        stack->setFirst(stack->names().first(), stack->topData());
     s_clearingForLink = false;
 }
 

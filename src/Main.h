@@ -29,9 +29,10 @@ public:
     // Loads the window, wires the back key and the stack's exit, and shows the home screen.
     static QQuickWindow* showFirstScreen(QQmlApplicationEngine& engine);
 
-    // An invocation, at launch or while running: the arguments after the options (the first one is the
-    // link). A player on top is stopped and the stack goes back to its first screen; a link naming
-    // "midia_N" or "canal_N" is looked up kLinkDelayMs later.
+    // An invocation, at launch (before the first screen is shown) or while running: the arguments after
+    // the options (the first one is the link). A player on top is stopped and the stack goes back to its
+    // first screen; a link naming "midia_N" or "canal_N" brings the home screen back to wait for it and
+    // is looked up kLinkDelayMs later.
     static void onInvoke(const QStringList& arguments);
     // The delayed step: looks up what argumentosBrowser names and opens the player on it.
     static void carregaMidiaCanalBrowser();
@@ -47,6 +48,7 @@ private:
     static QObject* linkContext();
     static void watchLinkPlayer();
     static void stopPlayerOnTop();
+    static void showLinkWait();
     static void hs_browser_result(quint64 epoch, bool midia,
                                   const std::shared_ptr<BackendResponse>& response);
 

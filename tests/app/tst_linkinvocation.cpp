@@ -182,6 +182,8 @@ private slots:
         Main::onInvoke({link, QStringLiteral("ignored/canal_1")});
         const QString item = link.section(QLatin1Char('/'), -1);
         QCOMPARE(Brivane::argumentosBrowser.value_or(QString()), item);
+        // The home screen comes back to wait for the link.
+        QCOMPARE(stack()->names(), QStringList({"MainView"}));
         m_clock->advance(Main::kLinkDelayMs - 1);
         settle();
         QCOMPARE(m_server->requests.size(), 0);
@@ -200,7 +202,7 @@ private slots:
         QCOMPARE(this->field(fields, "senha"), Brivane::senha);
 
         QTRY_COMPARE(stack()->topName(), Main::PLAYER_SCREEN);
-        QCOMPARE(stack()->names(), QStringList({"MainView", "Configuracao", "Player"}));
+        QCOMPARE(stack()->names(), QStringList({"MainView", "Player"}));
         const RecordPtr record = Brivane::canalMidiaSelecionado;
         QVERIFY(record);
         QCOMPARE(record->isCanal(), isCanal);
