@@ -4,6 +4,18 @@
 #include "platform/time/TimeSource.h"
 
 #include <QLocalSocket>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+// Only this user's launches may hand links to the client (the runtime folder keeps others out too).
+bool sameUser(const QLocalSocket& socket) {
+    ucred peer{};
+    socklen_t length = sizeof(peer);
+    return ::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
+           peer.uid == ::getuid();
+}
+} // namespace
 
 InstanceServer::InstanceServer(QObject* parent) : QObject(parent) {
     connect(&m_server, &QLocalServer::newConnection, this, &InstanceServer::acceptPeers);
@@ -30,6 +42,11 @@ void InstanceServer::acceptPeers() {
         if (!socket)
             return;
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!sameUser(*socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         m_reading.insert(socket, QByteArray());
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] { drop(socket); });

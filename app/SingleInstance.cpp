@@ -38,6 +38,22 @@ bool waitFor(int fd, short events, const QDeadlineTimer& deadline) {
     }
 }
 
+// A local connect completes or fails at once (ECONNREFUSED: no one listens, a stale socket; ENOENT: no
+// socket); while the client's queue of connections is full it is tried again until the deadline.
+bool connectTo(int fd, const sockaddr_un& address, const QDeadlineTimer& deadline) {
+    for (;;) {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0)
+            return true;
+        if (errno != EAGAIN && errno != EINTR)
+            return false;
+        if (deadline.hasExpired()) {
+            errno = ETIMEDOUT;
+            return false;
+        }
+        ::usleep(5000);
+    }
+}
+
 bool sendAll(int fd, const QByteArray& bytes, const QDeadlineTimer& deadline) {
     qsizetype sent = 0;
     while (sent < bytes.size()) {
@@ -59,7 +75,10 @@ SingleInstance::SingleInstance(const QString& dataDir) : m_path(socketPathFor(da
 SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::socketPathFor(const QString& dataDir) {
-    const QByteArray folder = QDir(dataDir).absolutePath().toUtf8();
+    // The same folder by any path is the same client.
+    const QDir dir(dataDir);
+    const QString canonical = dir.canonicalPath();
+    const QByteArray folder = (canonical.isEmpty() ? dir.absolutePath() : canonical).toUtf8();
     const QByteArray digest = QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(16);
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/merovantv-") +
            QString::fromLatin1(digest);
@@ -81,17 +100,9 @@ SingleInstance::HandOff SingleInstance::handOff(const QString& path, const QStri
     if (socket.fd < 0)
         return HandOff::NoClient;
     const QDeadlineTimer deadline(waitMs);
-    // A local connect completes at once or fails at once (no one listens: a stale socket or none);
-    // a full backlog is waited for.
-    if (::connect(socket.fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        if (errno != EAGAIN && errno != EINPROGRESS)
-            return HandOff::NoClient;
-        int failure = 0;
-        socklen_t length = sizeof(failure);
-        if (!waitFor(socket.fd, POLLOUT, deadline) ||
-            ::getsockopt(socket.fd, SOL_SOCKET, SO_ERROR, &failure, &length) != 0 || failure != 0)
-            return failure == ECONNREFUSED ? HandOff::NoClient : HandOff::NoAnswer;
-    }
+    if (!connectTo(socket.fd, address, deadline))
+        return errno == ECONNREFUSED || errno == ENOENT || errno == ENOTSOCK ? HandOff::NoClient
+                                                                             : HandOff::NoAnswer;
     if (!sendAll(socket.fd, message, deadline))
         return HandOff::NoAnswer;
     while (waitFor(socket.fd, POLLIN, deadline)) {

@@ -270,6 +270,9 @@ private slots:
         QCOMPARE(SingleInstance::socketPathFor(folder.path()),
                  SingleInstance::socketPathFor(folder.path() + "/."));
         QVERIFY(SingleInstance::socketPathFor(folder.path()) != SingleInstance::socketPathFor(other.path()));
+        const QString link = other.filePath("link");
+        QVERIFY(QFile::link(folder.path(), link));
+        QCOMPARE(SingleInstance::socketPathFor(link), SingleInstance::socketPathFor(folder.path()));
 
         SingleInstance first(folder.path());
         QString error;
