@@ -115,7 +115,10 @@ SingleInstance::HandOff SingleInstance::handOff(const QString& path, const QStri
     return HandOff::NoAnswer;
 }
 
-SingleInstance::Claim SingleInstance::claim(const QStringList& invocation, QString* error) {
+SingleInstance::Claim SingleInstance::claim(const QStringList& arguments, QString* error) {
+    // Only the first argument is the link: when all of them are too many to hand over, it goes alone.
+    const QStringList invocation =
+        InvocationMessage::encode(arguments).isEmpty() ? arguments.mid(0, 1) : arguments;
     // A running client is reached without the lock, so that a burst of launches does not queue on it.
     HandOff handed = handOff(m_path, invocation, kAnswerWaitMs);
     if (handed == HandOff::NoClient) {

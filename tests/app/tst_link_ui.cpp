@@ -236,6 +236,31 @@ private slots:
         next->terminate();
         next->waitForFinished();
     }
+
+    // Two launches at the same moment for one folder: one becomes the client, the other hands its link
+    // to it and leaves with status 0; both links are looked up.
+    void twoLaunchesAtOnce() {
+        QTemporaryDir folder;
+        const QStringList common{"--data-dir", folder.path(), "--backend", m_ui.demo().backendUrl()};
+        m_ui.demo().clearCalls();
+        auto a = launch(common + QStringList{"merovantv://abrir/canal_104"});
+        auto b = launch(common + QStringList{"merovantv://abrir/midia_203"});
+        QTRY_VERIFY_WITH_TIMEOUT(a->state() == QProcess::NotRunning || b->state() == QProcess::NotRunning,
+                                 20000);
+        QProcess& left = a->state() == QProcess::NotRunning ? *a : *b;
+        QProcess& client = &left == a.get() ? *b : *a;
+        QCOMPARE(exitStatus(left), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_ui.callsOf(QStringLiteral("selectCanalMidiaBrowser")).isEmpty(), 20000);
+        QTest::qWait(2 * Main::kLinkDelayMs);
+        QCOMPARE(client.state(), QProcess::Running);
+        QStringList looked;
+        for (const QVariantMap& call : m_ui.callsOf(QStringLiteral("selectCanalMidiaBrowser")))
+            looked.append(call.value("cd_canal").toString() + call.value("cd_midia").toString());
+        // The later link may replace the earlier within the delay: the newest is always looked up.
+        QVERIFY2(looked.contains(&left == a.get() ? "104" : "203"), qPrintable(looked.join(',')));
+        client.terminate();
+        client.waitForFinished();
+    }
 };
 
 QTEST_MAIN(TestLinkUi)
