@@ -141,7 +141,7 @@ void Main::carregaMidiaCanalBrowser() {
     Conteudo::selectCanalMidiaBrowser(
         midia ? Conteudo::Item::Midia : Conteudo::Item::Canal, text.mid(6),
         [epoch, midia](const BackendResponsePtr& response) { hs_browser_result(epoch, midia, response); },
-        linkContext());
+        nullptr); // the call goes once answered; a newer link's epoch drops an older reply
 }
 
 void Main::hs_browser_result(quint64 epoch, bool midia, const BackendResponsePtr& response) {

@@ -112,6 +112,15 @@ private slots:
         m_ui.demo().clearCalls();
     }
 
+    // The service's site page links to every channel and medium, so a person can try the whole road.
+    void sitePageLinksEveryItem() {
+        const DemoProcess::Answer page = m_ui.demo().request("GET", QStringLiteral("/"));
+        QCOMPARE(page.status, 200);
+        for (const char* item : {"canal_101", "canal_102", "canal_103", "canal_104", "canal_105", "midia_201",
+                                 "midia_202", "midia_203"})
+            QVERIFY2(page.body.contains(QByteArray("href=\"merovantv://abrir/") + item + "\""), item);
+    }
+
     // A channel's link: the home screen waits, then the player opens on channel 101.
     void launchedWithChannelLink() {
         restartAtHome();
