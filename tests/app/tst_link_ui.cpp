@@ -150,9 +150,12 @@ private slots:
         QTRY_COMPARE(exits.count(), 1);
     }
 
-    // A link to a code the service does not know: the home screen says so after five seconds.
+    // A link to a code the service does not know, while the settings are open: the home screen comes
+    // back and says so after five seconds.
     void unknownCodeSaysNotFound() {
         restartAtHome();
+        QVERIFY(stack()->push(QStringLiteral("Configuracao")));
+        QVERIFY(m_ui.waitForPage(QStringLiteral("Configuracao")));
         QCOMPARE(launchAgain({QStringLiteral("merovantv://abrir/canal_999")}), 0);
         QVERIFY(m_ui.waitForPage(Main::FIRST_SCREEN));
         QTRY_VERIFY_WITH_TIMEOUT(!Brivane::argumentosBrowser.has_value(), 10000);
