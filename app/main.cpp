@@ -1,13 +1,16 @@
 #include "Main.h"
+#include "CommandLine.h"
+#include "InstanceServer.h"
+#include "SingleInstance.h"
 #include "util/DadosLocais.h"
 
-#include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 // For the cold-start benchmark: prints "ready MS" on the first frame that shows favourite rows, then
@@ -22,44 +25,107 @@ void reportFirstFavouritesFrame(QQuickWindow* window, const QElapsedTimer& clock
         QCoreApplication::exit(0);
     });
 }
+
+void print(FILE* stream, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+// Whether a window system is named at all; one that is named but cannot be reached is caught while the
+// application object opens it.
+bool displayNamed(int argc, char** argv) {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (!qEnvironmentVariableIsEmpty(name))
+            return true;
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "-platform") == 0 || qstrcmp(argv[i], "--platform") == 0)
+            return true;
+    return false;
+}
+
+// Opening the window system ends the process when it fails; say how to run the client instead.
+QtMessageHandler previousHandler = nullptr;
+void noDisplayGuard(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg) {
+        previousHandler(type, context, message);
+        return;
+    }
+    print(stderr, message + QLatin1Char('\n') + CommandLine::noDisplayText());
+    std::_Exit(1);
+}
+
+void bringToFront(QQuickWindow* window) {
+    if (window->windowState() & Qt::WindowMinimized)
+        window->showNormal();
+    window->show();
+    window->raise();
+    window->requestActivate();
+}
 } // namespace
 
 int main(int argc, char* argv[]) {
     QElapsedTimer clock;
     clock.start();
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("merovantv"));
-    QGuiApplication::setOrganizationName(QStringLiteral("MerovanTV"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("MerovanTV"));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("MerovanTV Mobile"));
-    parser.addHelpOption();
-    const QCommandLineOption backend(QStringLiteral("backend"), QStringLiteral("Backend address."),
-                                     QStringLiteral("URL"));
-    const QCommandLineOption site(QStringLiteral("site"), QStringLiteral("The service's web address."),
-                                  QStringLiteral("URL"));
-    const QCommandLineOption dataDir(QStringLiteral("data-dir"),
-                                     QStringLiteral("Folder of the settings store."), QStringLiteral("DIR"));
-    const QCommandLineOption probe(
-        QStringLiteral("startup-probe"),
-        QStringLiteral("Print the time to the first frame with favourites, then quit."));
-    parser.addOptions({backend, site, dataDir, probe});
-    parser.process(app);
-
-    if (parser.isSet(dataDir)) {
-        const QString folder = QDir(parser.value(dataDir)).absolutePath();
+    const CommandLine line = CommandLine::parse(CommandLine::argumentsOf(argc, argv));
+    switch (line.action) {
+    case CommandLine::Action::Help:
+        print(stdout, CommandLine::helpText());
+        return 0;
+    case CommandLine::Action::Version:
+        print(stdout, CommandLine::versionText());
+        return 0;
+    case CommandLine::Action::UsageError:
+        print(stderr, QStringLiteral("merovantv: %1\nTry merovantv --help.\n").arg(line.error));
+        return 2;
+    case CommandLine::Action::Run:
+        break;
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("merovantv"));
+    QCoreApplication::setOrganizationName(QStringLiteral("MerovanTV"));
+    if (!line.dataDir.isEmpty()) {
+        const QString folder = QDir(line.dataDir).absolutePath();
         QDir().mkpath(folder);
         DadosLocais::setDirectory(folder);
     }
-    Main::startUp({parser.value(backend), parser.value(site)});
 
+    SingleInstance instance(DadosLocais::directory());
+    QString error;
+    switch (instance.claim(line.invocation, &error)) {
+    case SingleInstance::Claim::HandedOver:
+        return 0;
+    case SingleInstance::Claim::Failed:
+        print(stderr, QStringLiteral("merovantv: %1\n").arg(error));
+        return 1;
+    case SingleInstance::Claim::Primary:
+        break;
+    }
+
+    if (!displayNamed(argc, argv)) {
+        print(stderr, CommandLine::noDisplayText());
+        return 1;
+    }
+    previousHandler = qInstallMessageHandler(noDisplayGuard);
+    QGuiApplication app(argc, argv);
+    qInstallMessageHandler(previousHandler);
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("MerovanTV"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("merovantv"));
+
+    Main::startUp({line.backend, line.site});
     QQmlApplicationEngine engine;
     Main::prepareEngine(engine);
+    // The link of the launch comes before the home screen is first shown, so that it waits for the link.
+    Main::onInvoke(line.invocation);
     QQuickWindow* window = Main::showFirstScreen(engine);
     if (!window)
         return 1;
-    if (parser.isSet(probe))
+    if (InstanceServer* server = instance.listen(&app, &error))
+        QObject::connect(server, &InstanceServer::invoked, window, [window](const QStringList& arguments) {
+            bringToFront(window);
+            Main::onInvoke(arguments);
+        });
+    else
+        print(stderr, QStringLiteral("merovantv: later launches cannot reach this client: %1\n").arg(error));
+    if (line.startupProbe)
         reportFirstFavouritesFrame(window, clock);
     return app.exec();
 }

@@ -2,15 +2,18 @@
 
 #include "Brivane.h"
 #include "BuildConfig.h"
+#include "communication/Conteudo.h"
 #include "components/AppImages.h"
 #include "platform/device/Device.h"
 #include "platform/navigation/ScreenStack.h"
+#include "platform/time/TimeSource.h"
 #include "views/ScreenRegistry.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QRegularExpression>
 
 void Main::startUp(const Options& options) {
     const QString backend =
@@ -48,4 +51,109 @@ QQuickWindow* Main::showFirstScreen(QQmlApplicationEngine& engine) {
     exitConnected = true;
     stack->setFirst(FIRST_SCREEN);
     return window;
+}
+
+namespace {
+bool linkRunning() {
+    return Brivane::argumentosBrowser && !Brivane::argumentosBrowser->isEmpty();
+}
+} // namespace
+
+QObject* Main::linkContext() {
+    static QObject* context = new QObject();
+    return context;
+}
+
+std::optional<QString> Main::itemDoLink(const QString& argument) {
+    // ASCII digits only: the code goes to the backend as it stands.
+    static const QRegularExpression link(QStringLiteral("/((?:midia|canal)_[0-9]+)"));
+    const QRegularExpressionMatch match = link.match(argument);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1);
+}
+
+void Main::onInvoke(const QStringList& arguments) {
+    watchLinkPlayer();
+    if (arguments.isEmpty())
+        return;
+    stopPlayerOnTop();
+    const std::optional<QString> item = itemDoLink(arguments.first());
+    if (!item)
+        return;
+    Brivane::argumentosBrowser = *item;
+    showLinkWait();
+    ++s_linkEpoch;
+    s_lookupSent = false;
+    TimeSource::instance().callLater(linkContext(), kLinkDelayMs, [] { carregaMidiaCanalBrowser(); });
+}
+
+// The player is killed before the stack is cleared, so that its removal finds nothing playing and the
+// application stays for the new link.
+void Main::stopPlayerOnTop() {
+    ScreenStack* stack = ScreenStack::instance();
+    if (stack->topName() != PLAYER_SCREEN)
+        return;
+    stack->requestStop();
+    s_clearingForLink = true;
+    stack->popToFirst();
+    s_clearingForLink = false;
+}
+
+// The home screen shows the wait for the link and, should it lead nowhere, the not-found message. A link
+// that comes while the client runs brings it back, built anew so that it sees the link; at launch it is
+// not shown yet and sees the link when it first comes.
+void Main::showLinkWait() {
+    ScreenStack* stack = ScreenStack::instance();
+    if (stack->depth() == 0)
+        return;
+    s_clearingForLink = true;
+    if (stack->depth() > 1)
+        stack->popToFirst();
+    else
+        stack->setFirst(stack->names().first(), stack->topData());
+    s_clearingForLink = false;
+}
+
+// Leaving a player opened by a link ends the application; the player screen's removal is seen on the
+// stack, whoever pops it (back control, back key, the player's own back).
+void Main::watchLinkPlayer() {
+    static bool watching = false;
+    if (watching)
+        return;
+    watching = true;
+    ScreenStack* stack = ScreenStack::instance();
+    QObject::connect(stack, &ScreenStack::removed, linkContext(), [stack](const QStringList& names) {
+        if (!s_clearingForLink && linkRunning() && names.contains(PLAYER_SCREEN))
+            emit stack->exitRequested();
+    });
+}
+
+// The lookup of the newest link, once per invocation burst: the delayed steps of older invocations
+// find it sent.
+void Main::carregaMidiaCanalBrowser() {
+    if (!Brivane::argumentosBrowser || s_lookupSent)
+        return;
+    s_lookupSent = true;
+    const QString text = *Brivane::argumentosBrowser;
+    const bool midia = text.contains(QLatin1String("midia_"));
+    const quint64 epoch = s_linkEpoch;
+    Conteudo::selectCanalMidiaBrowser(
+        midia ? Conteudo::Item::Midia : Conteudo::Item::Canal, text.mid(6),
+        [epoch, midia](const BackendResponsePtr& response) { hs_browser_result(epoch, midia, response); },
+        nullptr); // the call goes once answered; a newer link's epoch drops an older reply
+}
+
+void Main::hs_browser_result(quint64 epoch, bool midia, const BackendResponsePtr& response) {
+    if (epoch != s_linkEpoch)
+        return;
+    // A body without an item has nothing to play: the item does not exist or the user may not see it.
+    const QDomElement item =
+        response->success() ? response->body().firstChildElement(QStringLiteral("item")) : QDomElement();
+    if (item.isNull()) {
+        Brivane::argumentosBrowser.reset();
+        return;
+    }
+    Brivane::canalMidiaSelecionado = midia ? CatalogueRecord::midia(item) : CatalogueRecord::canal(item);
+    ScreenStack::instance()->push(PLAYER_SCREEN);
 }

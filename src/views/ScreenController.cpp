@@ -6,6 +6,7 @@
 
 ScreenController::ScreenController(QObject* parent) : QObject(parent) {
     connect(stack(), &ScreenStack::refused, this, &ScreenController::stackRefused);
+    connect(stack(), &ScreenStack::stopRequested, this, [this] { onStopRequested(); });
     connect(device(), &Device::swipedRight, this, [this] {
         if (m_active)
             onSwipeRight();

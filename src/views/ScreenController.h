@@ -64,6 +64,9 @@ protected:
     virtual void onSwipeRight() {}
     // The back key released while active; without preventDefault the stack pops.
     virtual void onBackKeyReleased(BackKeyEvent*) {}
+    // The stack asks every live screen to stop what plays on it (ScreenStack::requestStop, which the
+    // link flow sends before it clears the stack); the player screen kills its player here.
+    virtual void onStopRequested() {}
 
     void setBusy(bool busy);
     static ScreenStack* stack() { return ScreenStack::instance(); }

@@ -35,6 +35,30 @@ private slots:
         QCOMPARE(changed.size(), 6);
     }
 
+    // Every entry taken off is told, top first, before the new top is shown; a pop at the first screen
+    // takes nothing off.
+    void removedEntries() {
+        ScreenStack stack;
+        stack.setScreenResolver(known({"MainView", "Pesquisa", "CanalMidia", "Player"}));
+        QStringList order;
+        connect(&stack, &ScreenStack::removed, this,
+                [&](const QStringList& names) { order.append("removed " + names.join(',')); });
+        connect(&stack, &ScreenStack::topChanged, this, [&] { order.append("top " + stack.topName()); });
+        stack.setFirst("MainView");
+        stack.push("Pesquisa");
+        stack.push("CanalMidia");
+        stack.push("Player");
+        order.clear();
+        stack.pop();
+        stack.popToFirst();
+        stack.pop();
+        stack.push("Player");
+        stack.setFirst("MainView");
+        QCOMPARE(order,
+                 QStringList({"removed Player", "top CanalMidia", "removed CanalMidia,Pesquisa",
+                              "top MainView", "top Player", "removed Player,MainView", "top MainView"}));
+    }
+
     // A screen that does not exist is refused with a message; nothing changes.
     void refused_data() {
         QTest::addColumn<QString>("name");

@@ -13,16 +13,29 @@ QString page(const QString& title, const QString& content) {
         .arg(title, content);
 }
 
+// A link the client opens (its desktop entry handles merovantv: links): the item plays at once.
+QString linkItem(const QString& name, const QString& descricao, const QString& mensagem) {
+    return QStringLiteral("<li><a href=\"merovantv://abrir/%1\">%2</a> — %3</li>")
+        .arg(name, descricao.toHtmlEscaped(), mensagem.toHtmlEscaped());
+}
+
 QString homePage() {
     QString producers;
     for (const DemoCatalogue::Produtora& p : DemoCatalogue::produtoras())
         producers += QStringLiteral("<li>%1 — %2</li>")
                          .arg(p.descricao.toHtmlEscaped(), p.texto_resumo.toHtmlEscaped());
+    QString canais;
+    for (const DemoCatalogue::Canal& c : DemoCatalogue::canais())
+        canais += linkItem(QStringLiteral("canal_") + c.cd_canal, c.descricao, c.mensagem);
+    QString midias;
+    for (const DemoCatalogue::Midia& m : DemoCatalogue::midias())
+        midias += linkItem(QStringLiteral("midia_") + m.cd_midia, m.descricao, m.mensagem);
     return page(
         QStringLiteral("MerovanTV"),
         QStringLiteral("<p>Televisão pela internet: canais ao vivo e mídias das produtoras.</p><ul>%1</ul>"
+                       "<h2>Canais ao vivo</h2><ul>%2</ul><h2>Mídias</h2><ul>%3</ul>"
                        "<p><a href=\"/maisinfomobile\">MerovanTV Mobile</a></p>")
-            .arg(producers));
+            .arg(producers, canais, midias));
 }
 
 QString mobilePage() {

@@ -7,12 +7,59 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
 
 namespace {
 constexpr auto STOP_GRACE = std::chrono::milliseconds(500);
+
+const char* const HELP = R"(usage: merovantv-demo [--host ADDRESS] [--port N|0] [--data DIR] [--faults FAULTS]
+                      [--login USER:PASSWORD]
+The local stand-in of the MerovanTV service: backend, image files, site pages and content servers.
+Prints "listening on http://HOST:PORT" when ready and serves until SIGINT or SIGTERM.
+
+Options:
+  --host ADDRESS         address to listen on (default 127.0.0.1, loopback only)
+  --port N|0             port (default 18080; 0 picks a free one)
+  --data DIR             folder of the generated media (default: the user's cache folder)
+  --faults FAULTS        fault settings from the start (also POST /admin/faults while running)
+  --login USER:PASSWORD  the one login validaLogin accepts (default demo:demo); only the password's
+                         MD5 digest is kept
+  --help                 this text
+
+FAULTS: "name=value" items separated by ";" (values may be percent-encoded), e.g.
+  backend.delay=2000;srv2.unavailable=0.5
+Backend:
+  backend.delay=MS        every backend reply waits MS milliseconds first
+  backend.error=CODE      answer an error reply with this code (backend.message=TEXT, backend.debug=true)
+  backend.garbage=true    answer bytes that neither decompress nor parse
+  backend.drop=true       close the connection without a whole reply
+  backend.reply=XML       answer this reply envelope as it stands
+  backend.update=true     selectProdutora says the client should be updated
+  backend.action=NAME     the backend faults hit only this action
+  backend.times=N         the backend faults hit the next N calls only
+Content servers (SERVER is srv1, srv2 or srv3):
+  SERVER.unavailable=S    a share S (0 to 1) of its pieces is answered 503
+  SERVER.slow=K           bodies go out at K kilobytes a second
+  SERVER.stall=true       requests get no answer for SERVER.stallms (default 60000) ms, then close
+  SERVER.truncate=true    the connection closes after half of the body
+  SERVER.magic=true       the first byte of the body is wrong
+  SERVER.drop=true        the connection closes after the headers
+  SERVER.times=N          the faults hit its next N pieces only
+
+Admin routes (loopback peers only): GET/POST/DELETE /admin/faults, GET/DELETE /admin/calls,
+GET/POST /admin/content (pieceSeconds=N;programmeSeconds=N;keepSeconds=N).
+The site page (GET /) links to every channel and medium as merovantv:// links.
+)";
+
+bool wantsHelp(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return true;
+    return false;
+}
 
 std::mutex doneMutex;
 std::condition_variable doneChanged;
@@ -38,6 +85,10 @@ std::thread stopOnSignal(DemoService& service, const sigset_t& stopSignals) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (wantsHelp(argc, argv)) {
+        std::fputs(HELP, stdout);
+        return 0;
+    }
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);

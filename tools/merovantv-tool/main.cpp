@@ -14,12 +14,76 @@ ToolCommand::Register::Register(const char* name, const char* usage, Run run) {
 }
 
 namespace {
+// What `merovantv-tool help COMMAND` says of each command beyond its usage line; a new command adds its
+// entry here.
+struct CommandHelp {
+    const char* name;
+    const char* text;
+};
+const CommandHelp HELP[] = {
+    {"md5", "Prints the MD5 hex digest of TEXT (UTF-8), as the client stores and sends a login's\n"
+            "password."},
+    {"piece-name",
+     "Prints the scrambled name under which a content server holds a piece:\n"
+     "  live      a live piece of channel C: --kind mp4|open|closed, --piece P, --random-start R (the\n"
+     "            start point's randomStartId or sessionId), --skip S for closed channels;\n"
+     "  vod-mp4   an on-demand MP4-model piece: byte --start B and --size N of file F;\n"
+     "  vod-flv   an on-demand FLV-model piece number N of file F."},
+    {"boxes", "Prints the box tree of an MP4 piece, one box a line, indented, with what the client's\n"
+              "box reader makes of the boxes it knows (track IDs, time scales, runs, configurations).\n"
+              "A malformed piece ends with the reader's error; exit status 1."},
+    {"convert", "Converts fragmented MP4 pieces, in order and the first holding the movie box, through\n"
+                "one converter as a player feeds them, into the FLV file OUT.flv."},
+    {"call", "Sends one backend call of the class Conteudo (ACTION, with NAME=VALUE fields) to --backend\n"
+             "URL (the build's backend address by default), with --timeout S seconds a try and --tries N\n"
+             "(0: until answered); --text sends the text request format instead of the binary one.\n"
+             "Prints \"ok\" and the reply's compact XML, or \"error CODE: MESSAGE\" and the extra\n"
+             "information; exit status 0 success, 1 failure, 2 usage."},
+    {"play", "Feeds an FLV file through the video engine in chunks of --chunk BYTES (65536), in a window\n"
+             "with sound, or --headless on a manual clock as fast as decoding goes. --report prints what\n"
+             "the engine reported (notifications in order, frames, video size, final buffer length) as\n"
+             "key: value lines."},
+    {"help", "Lists the commands, or explains COMMAND."},
+};
+
+const ToolCommand* commandNamed(const QString& name) {
+    for (const ToolCommand& command : ToolCommand::all())
+        if (command.name == name)
+            return &command;
+    return nullptr;
+}
+
 int usage() {
     QTextStream err(stderr);
     err << "usage:\n";
     for (const ToolCommand& command : ToolCommand::all())
         err << "  merovantv-tool " << command.usage << "\n";
+    err << "  merovantv-tool help [COMMAND]\n";
     return 2;
+}
+
+int help(const QStringList& args) {
+    if (args.isEmpty()) {
+        QTextStream out(stdout);
+        out << "merovantv-tool: the command-line tool of MerovanTV Mobile. Commands:\n";
+        for (const ToolCommand& command : ToolCommand::all())
+            out << "  merovantv-tool " << command.usage << "\n";
+        out << "  merovantv-tool help [COMMAND]\n"
+            << "Exit status: 0 success, 1 failure, 2 usage. merovantv-tool help COMMAND explains one.\n";
+        return 0;
+    }
+    const QString name = args.first();
+    const ToolCommand* command = commandNamed(name);
+    if (!command && name != QLatin1String("help")) {
+        QTextStream(stderr) << "merovantv-tool: no command " << name << "\n";
+        return usage();
+    }
+    QTextStream out(stdout);
+    out << "usage: merovantv-tool " << (command ? command->usage : QStringLiteral("help [COMMAND]")) << "\n";
+    for (const CommandHelp& entry : HELP)
+        if (name == QLatin1String(entry.name))
+            out << "\n" << entry.text << "\n";
+    return 0;
 }
 } // namespace
 
@@ -31,8 +95,9 @@ int main(int argc, char** argv) {
     if (args.isEmpty())
         return usage();
     const QString name = args.takeFirst();
-    for (const ToolCommand& command : ToolCommand::all())
-        if (command.name == name)
-            return command.run(args);
+    if (name == QLatin1String("help") || name == QLatin1String("--help") || name == QLatin1String("-h"))
+        return help(args);
+    if (const ToolCommand* command = commandNamed(name))
+        return command->run(args);
     return usage();
 }

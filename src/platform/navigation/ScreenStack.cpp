@@ -32,14 +32,17 @@ void ScreenStack::pop(Transition transition) {
         emit exitRequested();
         return;
     }
-    m_entries.removeLast();
+    const QString name = m_entries.takeLast().name;
+    emit removed({name});
     emit topChanged(Pop, transition);
 }
 
 void ScreenStack::popToFirst(Transition transition) {
     if (m_entries.size() <= 1)
         return;
+    const QStringList gone = namesAbove(0);
     m_entries.resize(1);
+    emit removed(gone);
     emit topChanged(Pop, transition);
 }
 
@@ -48,7 +51,10 @@ bool ScreenStack::setFirst(const QString& name, const QVariantMap& data) {
         emit refused(name, refusalMessage(name));
         return false;
     }
+    const QStringList gone = namesAbove(-1);
     m_entries = {Entry{name, data}};
+    if (!gone.isEmpty())
+        emit removed(gone);
     emit topChanged(Push, NoTransition);
     return true;
 }
@@ -57,5 +63,12 @@ QStringList ScreenStack::names() const {
     QStringList list;
     for (const Entry& entry : m_entries)
         list.append(entry.name);
+    return list;
+}
+
+QStringList ScreenStack::namesAbove(qsizetype index) const {
+    QStringList list;
+    for (qsizetype i = m_entries.size() - 1; i > index; --i)
+        list.append(m_entries.at(i).name);
     return list;
 }

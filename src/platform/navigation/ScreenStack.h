@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <functional>
 
@@ -40,6 +41,9 @@ public:
     Q_INVOKABLE void popToFirst(Transition transition = Slide);
     // Drops every entry and makes name the first screen.
     Q_INVOKABLE bool setFirst(const QString& name, const QVariantMap& data = {});
+    // Asks the live screens to stop what plays on them now (the link flow does so before it clears the
+    // stack, so that the removal finds nothing playing); screens answer through ScreenController.
+    void requestStop() { emit stopRequested(); }
 
     int depth() const { return int(m_entries.size()); }
     QString topName() const { return m_entries.isEmpty() ? QString() : m_entries.last().name; }
@@ -53,8 +57,15 @@ signals:
     void topChanged(ScreenStack::Operation operation, ScreenStack::Transition transition);
     void refused(const QString& name, const QString& message);
     void exitRequested();
+    // Entries taken off the stack (by a pop, a pop to the first screen or a new first screen), top
+    // first; sent before topChanged, while the stack already holds what remains.
+    void removed(const QStringList& names);
+    void stopRequested();
 
 private:
+    // The names of the entries above index, top first.
+    QStringList namesAbove(qsizetype index) const;
+
     QList<Entry> m_entries;
     ScreenResolver m_resolver;
 };

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QLockFile>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class InstanceServer;
+class QObject;
+
+// One running client per user and data folder. Before the window system is opened, a launch either
+// hands its arguments to the client already running (and then leaves) or becomes that client: it holds
+// a lock in the user's runtime folder until its InstanceServer listens, so that two launches at once
+// never both become it. A socket left by a killed client does not count: nothing answers there.
+class SingleInstance {
+public:
+    enum class Claim { Primary, HandedOver, Failed };
+    static constexpr int kLockWaitMs = 10000;
+    static constexpr int kAnswerWaitMs = 5000;
+
+    explicit SingleInstance(const QString& dataDir);
+    ~SingleInstance();
+
+    // Before the application object exists. Failed says why in error.
+    Claim claim(const QStringList& invocation, QString* error);
+    // Once the application object exists (Primary only): the server for later launches, which then
+    // owns the socket; the lock goes. Nothing (with the reason) when it cannot listen.
+    InstanceServer* listen(QObject* parent, QString* error);
+
+    QString socketPath() const { return m_path; }
+    // The socket of a data folder: in the user's runtime folder, named after the folder's absolute path.
+    static QString socketPathFor(const QString& dataDir);
+
+    enum class HandOff { Accepted, NoClient, NoAnswer, TooLong };
+    // Sends arguments to the client listening at path and waits up to waitMs for its answer. Plain
+    // system calls: it needs no application object.
+    static HandOff handOff(const QString& path, const QStringList& arguments, int waitMs);
+
+private:
+    QString m_path;
+    std::unique_ptr<QLockFile> m_lock;
+};
