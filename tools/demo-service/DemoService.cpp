@@ -138,11 +138,7 @@ int DemoService::run() {
     server.set_keep_alive_timeout(5);
     server.set_tcp_nodelay(true); // headers and body go out in separate writes
     const std::string host = m_options.host.toStdString();
-    int port = m_options.port;
-    if (port == 0)
-        port = server.bind_to_any_port(host);
-    else if (!server.bind_to_port(host, port))
-        port = -1;
+    const int port = server.bindTo(host, m_options.port);
     if (port <= 0) {
         std::fprintf(stderr, "merovantv-demo: cannot listen on %s:%d\n", host.c_str(), m_options.port);
         return 1;

@@ -1,5 +1,7 @@
 #include "GuardedServer.h"
 
+#include <sys/socket.h>
+
 namespace {
 // The connection a worker serves, for the handlers that refuse the rest of its request.
 thread_local ConnectionStream* servedConnection = nullptr;
@@ -18,6 +20,17 @@ GuardedServer::GuardedServer() {
     set_pre_routing_handler([this](const httplib::Request& http, httplib::Response& response) {
         return refuseEncodedBody(http, response);
     });
+}
+
+int GuardedServer::bindTo(const std::string& host, int port) {
+    if (port == 0)
+        port = bind_to_any_port(host);
+    else if (!bind_to_port(host, port))
+        return -1;
+    // Listening again on the bound socket only changes its backlog.
+    if (port <= 0 || ::listen(svr_sock_, LISTEN_BACKLOG) != 0)
+        return -1;
+    return port;
 }
 
 void GuardedServer::postWithBody(const std::string& path, std::size_t maxBytes, BodyHandler handler) {

@@ -19,6 +19,9 @@ class GuardedServer : public httplib::Server {
 public:
     static constexpr std::size_t WORKER_THREADS = 256;
     static constexpr std::size_t MAX_BODY_BYTES = 16 * 1024 * 1024;
+    // Connections waiting to be accepted; the library's own five would leave clients that connect
+    // together waiting seconds for the kernel to retry their handshakes.
+    static constexpr int LISTEN_BACKLOG = 1024;
 
     // A POST body: its bytes (decoded), or nothing when it was refused; the response's status then
     // says why (413 past the cap, 415 an encoding or multipart form that is not read, 400 a broken
@@ -27,6 +30,8 @@ public:
                                            const std::optional<QByteArray>& body)>;
 
     GuardedServer();
+    // Binds to host and port (0: a free one) and listens; the port, or -1.
+    int bindTo(const std::string& host, int port);
     // Serves POST on path (an exact path), its body read up to maxBytes after decoding.
     void postWithBody(const std::string& path, std::size_t maxBytes, BodyHandler handler);
 

@@ -7,12 +7,20 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
 
 namespace {
 constexpr auto STOP_GRACE = std::chrono::milliseconds(500);
+// Bodies of megabytes come and go on many workers. By default each worker thread may get a heap of
+// its own, and the allocator raises its threshold for mapping large blocks after freeing one, so
+// that the next ones come from those heaps and stay resident after use: the service would grow by
+// the largest bodies times the heaps. A few shared heaps, and large blocks always mapped (and so
+// returned when freed), keep it at what the requests in flight need.
+constexpr int MALLOC_HEAPS = 4;
+constexpr int MAPPED_FROM_BYTES = 256 * 1024;
 
 std::mutex doneMutex;
 std::condition_variable doneChanged;
@@ -38,6 +46,8 @@ std::thread stopOnSignal(DemoService& service, const sigset_t& stopSignals) {
 } // namespace
 
 int main(int argc, char** argv) {
+    mallopt(M_ARENA_MAX, MALLOC_HEAPS);
+    mallopt(M_MMAP_THRESHOLD, MAPPED_FROM_BYTES);
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
