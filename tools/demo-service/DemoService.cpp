@@ -40,6 +40,21 @@ std::optional<QString> DemoService::readLoginFile(const QString& path, QString* 
     return login;
 }
 
+// The login from its file when one is named, else from the environment, else the default.
+std::optional<QString> DemoService::readLogin(const QString& loginFile, const QString& defaultLogin,
+                                              QString* error) {
+    if (!loginFile.isEmpty())
+        return readLoginFile(loginFile, error);
+    const QString fromEnvironment = qEnvironmentVariable(LOGIN_VARIABLE);
+    if (fromEnvironment.isEmpty())
+        return defaultLogin;
+    if (!isLogin(fromEnvironment)) {
+        *error = QStringLiteral("%1 does not hold USER:PASSWORD").arg(QLatin1String(LOGIN_VARIABLE));
+        return std::nullopt;
+    }
+    return fromEnvironment;
+}
+
 std::optional<DemoService::Options> DemoService::parseArguments(const QStringList& args, QString* error) {
     Options options;
     QString loginFile;
@@ -83,19 +98,10 @@ std::optional<DemoService::Options> DemoService::parseArguments(const QStringLis
             return std::nullopt;
         }
     }
-    const QString fromEnvironment = qEnvironmentVariable(LOGIN_VARIABLE);
-    if (!loginFile.isEmpty()) {
-        const std::optional<QString> login = readLoginFile(loginFile, error);
-        if (!login)
-            return std::nullopt;
-        options.login = *login;
-    } else if (!fromEnvironment.isEmpty()) {
-        if (!isLogin(fromEnvironment)) {
-            *error = QStringLiteral("%1 does not hold USER:PASSWORD").arg(QLatin1String(LOGIN_VARIABLE));
-            return std::nullopt;
-        }
-        options.login = fromEnvironment;
-    }
+    const std::optional<QString> login = readLogin(loginFile, options.login, error);
+    if (!login)
+        return std::nullopt;
+    options.login = *login;
     if (options.dataDir.isEmpty())
         options.dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
                           QStringLiteral("/merovantv-demo");

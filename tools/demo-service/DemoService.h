@@ -42,6 +42,8 @@ public:
     void stop();
 
 private:
+    static std::optional<QString> readLogin(const QString& loginFile, const QString& defaultLogin,
+                                            QString* error);
     static std::optional<QString> readLoginFile(const QString& path, QString* error);
     static bool isLogin(const QString& login) { return login.indexOf(QLatin1Char(':')) > 0; }
     bool prepareDataDir(QString* error);
