@@ -120,12 +120,17 @@ void DemoProcess::clearCalls() {
     request("DELETE", QStringLiteral("/admin/calls"));
 }
 
-qint64 DemoProcess::residentKb() const {
+qint64 DemoProcess::statusKb(const QByteArray& key) const {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid()));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').first().toLongLong();
     return -1;
+}
+
+bool DemoProcess::resetPeak() const {
+    QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(pid()));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }

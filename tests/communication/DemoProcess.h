@@ -41,11 +41,16 @@ public:
 
     // The path of merovantv-demo (MRV_BIN_DIR).
     static QString program();
-    // The service's resident memory in kilobytes (from /proc).
-    qint64 residentKb() const;
+    // The service's resident memory in kilobytes (from /proc), now and at its peak; resetPeak starts
+    // the peak afresh from the resident memory now.
+    qint64 residentKb() const { return statusKb("VmRSS"); }
+    qint64 peakResidentKb() const { return statusKb("VmHWM"); }
+    bool resetPeak() const;
     void stop();
 
 private:
+    qint64 statusKb(const QByteArray& key) const;
+
     QProcess m_process;
     QTemporaryDir m_data;
     int m_port = 0;

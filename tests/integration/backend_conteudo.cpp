@@ -91,7 +91,8 @@ class BackendConteudo : public QObject {
 
 private slots:
     void initTestCase() {
-        m_demo = std::make_unique<DemoProcess>();
+        // The identity fields sent include the password digest and the access code.
+        m_demo = std::make_unique<DemoProcess>(QString(), QStringList{QStringLiteral("--log-secrets")});
         QVERIFY2(m_demo->isRunning(), qPrintable(m_demo->error()));
         DadosLocais::setDirectory(m_store.path());
     }

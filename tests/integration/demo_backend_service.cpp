@@ -35,7 +35,7 @@ class DemoBackendService : public QObject {
         auto* c = new BackendCall(
             "Conteudo", action, [&](const BackendResponsePtr& r) { answer = r; }, &m_owner);
         c->send(parameters);
-        QTest::qWaitFor([&] { return answer != nullptr; }, 20000);
+        (void)QTest::qWaitFor([&] { return answer != nullptr; }, 20000);
         return answer;
     }
     QDomElement body(const QString& action, const QVariantMap& parameters) {
@@ -319,6 +319,7 @@ private slots:
         QTest::newRow("background") << "fileNumber=2011&fill=false&background=%23102030&width=800&height=800"
                                     << QSize(800, 800);
         QTest::newRow("oversized") << "fileNumber=1012&width=100000&height=20" << QSize(2048, 20);
+        QTest::newRow("largest file number") << "fileNumber=999999999&width=20" << QSize(20, 20);
     }
     void images() {
         QFETCH(QString, query);
@@ -357,6 +358,13 @@ private slots:
         QTest::newRow("not a number") << "fileNumber=../../etc/passwd" << 404;
         QTest::newRow("bad width") << "fileNumber=5&width=abc" << 400;
         QTest::newRow("negative height") << "fileNumber=5&height=-3" << 400;
+        // Numbers past the files' range are no file, however far (the drawing would overflow).
+        QTest::newRow("past the range") << "fileNumber=1000000000" << 404;
+        QTest::newRow("largest 64-bit") << "fileNumber=9223372036854775807" << 404;
+        QTest::newRow("past 64 bits") << "fileNumber=99999999999999999999" << 404;
+        QTest::newRow("negative") << "fileNumber=-1011" << 404;
+        QTest::newRow("smallest 64-bit") << "fileNumber=-9223372036854775808" << 404;
+        QTest::newRow("fraction") << "fileNumber=1011.5" << 404;
     }
     void badImageRequests() {
         QFETCH(QString, query);
@@ -408,10 +416,32 @@ private slots:
         QCOMPARE(r->errorMessage(), QStringLiteral("Manutenção"));
     }
 
-    // The login is a setting of the service, checked by the digest of its password.
+    // The login is a setting of the service, from a file or the environment (never the command line,
+    // where every user of the machine sees it), checked by the digest of its password.
+    void loginSetting_data() {
+        QTest::addColumn<bool>("fromFile");
+        QTest::newRow("file") << true;
+        QTest::newRow("environment") << false;
+    }
     void loginSetting() {
-        DemoProcess other({}, {"--login", "ana:segredo"});
+        QFETCH(bool, fromFile);
+        QTemporaryDir folder;
+        QStringList args;
+        if (fromFile) {
+            QFile file(folder.filePath("login"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("ana:segredo\n");
+            file.close();
+            args << "--login-file" << file.fileName();
+        } else {
+            qputenv("MRV_DEMO_LOGIN", "ana:segredo");
+        }
+        DemoProcess other({}, args);
+        qunsetenv("MRV_DEMO_LOGIN");
         QVERIFY2(other.isRunning(), qPrintable(other.error()));
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(other.pid()));
+        QVERIFY(commandLine.open(QIODevice::ReadOnly));
+        QVERIFY(!commandLine.readAll().contains("segredo"));
         BackendCall::url = other.backendUrl();
         const QDomElement ana =
             body("validaLogin", {{"usuario", "ana"}, {"senha", Cripto().wmd5("segredo")}});
@@ -421,17 +451,38 @@ private slots:
         QCOMPARE(demo.attribute("loginValido"), QStringLiteral("false"));
     }
 
+    // Usage errors end with status 2 and say why; a login file's text stands for FILE.
+    void badCommandLine_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("loginFileText");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("port") << QStringList{"--port", "notaport"} << QString() << "bad port";
+        QTest::newRow("faults") << QStringList{"--faults", "=x"} << QString() << "";
+        QTest::newRow("login on the command line")
+            << QStringList{"--login", "ana:segredo"} << QString() << "--login-file";
+        QTest::newRow("login file missing")
+            << QStringList{"--login-file", "/nonexistent/login"} << QString() << "cannot read the login file";
+        QTest::newRow("login file without password") << QStringList{"--login-file", "FILE"} << "semsenha"
+                                                     << "does not hold USER:PASSWORD";
+    }
     void badCommandLine() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, loginFileText);
+        QFETCH(QString, said);
+        QTemporaryDir folder;
+        if (!loginFileText.isEmpty()) {
+            QFile file(folder.filePath("login"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(loginFileText.toUtf8());
+            args.replace(args.indexOf("FILE"), file.fileName());
+        }
         QProcess demo;
-        demo.start(DemoProcess::program(), {"--port", "notaport"});
+        demo.start(DemoProcess::program(), QStringList{"--port", "0", "--data", folder.path()} + args);
         QVERIFY(demo.waitForFinished(10000));
         QCOMPARE(demo.exitCode(), 2);
-        demo.start(DemoProcess::program(), {"--port", "0", "--faults", "=x"});
-        QVERIFY(demo.waitForFinished(10000));
-        QCOMPARE(demo.exitCode(), 2);
-        demo.start(DemoProcess::program(), {"--port", "0", "--login", "semsenha"});
-        QVERIFY(demo.waitForFinished(10000));
-        QCOMPARE(demo.exitCode(), 2);
+        const QString error = QString::fromUtf8(demo.readAllStandardError());
+        QVERIFY2(error.contains(said), qPrintable(error));
+        QVERIFY(!error.contains("segredo"));
     }
 };
 

@@ -38,6 +38,7 @@ public:
     static bool waitIdle(const ScreenController& controller, int timeoutMs = 20000);
 
 private:
-    DemoProcess m_demo;
+    // The tests read the password digests and access codes sent.
+    DemoProcess m_demo{QString(), {QStringLiteral("--log-secrets")}};
     std::unique_ptr<QTemporaryDir> m_store;
 };

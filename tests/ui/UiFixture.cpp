@@ -19,7 +19,8 @@ UiFixture::~UiFixture() {
 }
 
 bool UiFixture::start() {
-    m_demo = std::make_unique<DemoProcess>();
+    // The settings screens' tests read the password digests and access codes sent.
+    m_demo = std::make_unique<DemoProcess>(QString(), QStringList{QStringLiteral("--log-secrets")});
     if (!m_demo->isRunning()) {
         m_error = m_demo->error();
         return false;

@@ -3,6 +3,7 @@
 #include "BuildConfig.h"
 #include "DemoContext.h"
 #include "Faults.h"
+#include "GuardedServer.h"
 #include "communication/BackendForm.h"
 #include "communication/Zlib.h"
 
@@ -30,6 +31,17 @@ QString takeField(BackendForm::Fields& fields, const QString& name) {
             return fields.takeAt(i).second;
     return QString();
 }
+
+// The closed call codes of a list, at most BackendRoute::MAX_CLOSED_CODES of them.
+QStringList closedCodesOf(const QString& list) {
+    QStringList codes;
+    for (const QStringView code : QStringView(list).tokenize(u',', Qt::SkipEmptyParts)) {
+        if (codes.size() == BackendRoute::MAX_CLOSED_CODES)
+            break;
+        codes.append(code.toString());
+    }
+    return codes;
+}
 } // namespace
 
 std::optional<BackendRoute::Decoded> BackendRoute::decode(int format, const QByteArray& body,
@@ -44,6 +56,10 @@ std::optional<BackendRoute::Decoded> BackendRoute::decode(int format, const QByt
         }
         form = *inflated;
     }
+    if (form.count('&') >= MAX_FIELDS) {
+        *problem = QStringLiteral("Requisição ilegível: mais de %1 campos.").arg(MAX_FIELDS);
+        return std::nullopt;
+    }
     BackendForm::Fields fields = BackendForm::decode(form);
     Decoded decoded;
     CallLog::Call& call = decoded.call;
@@ -54,14 +70,13 @@ std::optional<BackendRoute::Decoded> BackendRoute::decode(int format, const QByt
         call.action = header(http, "Backend-Action");
         call.timeout = header(http, "Backend-Timeout");
         call.callCode = header(http, "Backend-CallCode");
-        call.closedCallCodes = header(http, "Backend-ClosedCallCodes").split(',', Qt::SkipEmptyParts);
+        call.closedCallCodes = closedCodesOf(header(http, "Backend-ClosedCallCodes"));
     } else {
         call.targetClass = takeField(fields, QStringLiteral("class"));
         call.action = takeField(fields, QStringLiteral("action"));
         call.timeout = takeField(fields, QStringLiteral("timeout"));
         call.callCode = takeField(fields, QStringLiteral("callCode"));
-        call.closedCallCodes =
-            takeField(fields, QStringLiteral("closedCallCodes")).split(',', Qt::SkipEmptyParts);
+        call.closedCallCodes = closedCodesOf(takeField(fields, QStringLiteral("closedCallCodes")));
     }
     const QString marker = QString::fromLatin1(BuildConfig::markerField);
     decoded.markerPresent = takeField(fields, marker) == QLatin1String("x");
@@ -164,11 +179,27 @@ bool BackendRoute::applyFaults(DemoContext& context, const QString& action, int 
     return false;
 }
 
-void BackendRoute::handle(DemoContext& context, const httplib::Request& http, httplib::Response& response) {
+QString BackendRoute::refusal(int status) {
+    switch (status) {
+    case 413:
+        return QStringLiteral("Requisição grande demais: mais de %1 bytes.")
+            .arg(GuardedServer::MAX_BODY_BYTES);
+    case 415:
+        return QStringLiteral("Requisição ilegível: codificação ou formulário não aceito.");
+    default:
+        return QStringLiteral("Requisição ilegível: corpo incompleto.");
+    }
+}
+
+void BackendRoute::handle(DemoContext& context, const httplib::Request& http,
+                          const std::optional<QByteArray>& body, httplib::Response& response) {
     const int format = header(http, "Backend-Protocol") == QLatin1String("1") ? BINARY : TEXT;
-    const QByteArray body = QByteArray::fromStdString(http.body);
+    if (!body) {
+        send(response, format, errorReply(-2, refusal(response.status)));
+        return;
+    }
     QString problem;
-    const std::optional<Decoded> decoded = decode(format, body, http, &problem);
+    const std::optional<Decoded> decoded = decode(format, *body, http, &problem);
     if (!decoded) {
         send(response, format, errorReply(-2, problem));
         return;
@@ -183,9 +214,11 @@ void BackendRoute::handle(DemoContext& context, const httplib::Request& http, ht
     send(response, format, run(context, decoded->request));
 }
 
-void BackendRoute::install(httplib::Server& server, DemoContext& context) {
+// The body is read here rather than by the library, which would refuse a text-format form past 8 KiB
+// and take chunked or encoded bodies in whole.
+void BackendRoute::install(GuardedServer& server, DemoContext& context) {
     DemoContext* ctx = &context;
-    server.Post("/sistema/backend", [ctx](const httplib::Request& http, httplib::Response& response) {
-        handle(*ctx, http, response);
-    });
+    server.postWithBody("/sistema/backend", GuardedServer::MAX_BODY_BYTES,
+                        [ctx](const httplib::Request& http, httplib::Response& response,
+                              const std::optional<QByteArray>& body) { handle(*ctx, http, body, response); });
 }

@@ -8,20 +8,26 @@
 #include <string>
 
 namespace httplib {
-class Server;
 struct Request;
 struct Response;
 } // namespace httplib
+class GuardedServer;
 struct DemoContext;
 
 // POST /sistema/backend: a call in either request format (binary: zlib form and Backend- headers; text:
 // plain form with the protocol's five fields), answered with the reply envelope in the same format.
-// Whatever comes in, the answer is a reply of the protocol: a malformed call gets an error reply.
+// Whatever comes in, the answer is a reply of the protocol: a malformed call gets an error reply, a
+// body refused by the server (past its cap, or in a form that is not read) one with the HTTP status
+// that says why.
 class BackendRoute {
 public:
-    static constexpr qsizetype MAX_FORM_BYTES = 8 * 1024 * 1024;
+    static constexpr qsizetype MAX_FORM_BYTES = 8 * 1024 * 1024; // inflated, binary format
+    // The client sends about a dozen fields and reports at most 18 closed codes; a form past these
+    // is not a call, and reading it would cost far more memory than its bytes.
+    static constexpr qsizetype MAX_FIELDS = 256;
+    static constexpr qsizetype MAX_CLOSED_CODES = 256;
 
-    static void install(httplib::Server& server, DemoContext& context);
+    static void install(GuardedServer& server, DemoContext& context);
 
     // A decoded call, or the error reply text for one that cannot be read.
     struct Decoded {
@@ -38,7 +44,10 @@ public:
     static QByteArray encodeReply(int format, const QString& xml);
 
 private:
-    static void handle(DemoContext& context, const httplib::Request& http, httplib::Response& response);
+    // A call whose body the server read, or refused (no body: the response's status says why).
+    static void handle(DemoContext& context, const httplib::Request& http,
+                       const std::optional<QByteArray>& body, httplib::Response& response);
+    static QString refusal(int status);
     static QString run(DemoContext& context, const OperationRequest& request);
     // Applies the backend faults to this call; true when the fault answered it already.
     static bool applyFaults(DemoContext& context, const QString& action, int format,

@@ -18,7 +18,7 @@ struct DemoContext {
     DemoCatalogue& catalogue;
     BackendOperations& operations;
     CallLog& calls; // what the backend has seen (admin route)
-    // The login validaLogin accepts: the user name and the MD5 digest of its password (--login).
+    // The login validaLogin accepts: the user name and the MD5 digest of its password (--login-file).
     QString loginUsuario;
     QString loginSenhaMd5;
 };

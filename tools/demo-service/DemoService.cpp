@@ -5,29 +5,72 @@
 #include "CatalogueOperations.h"
 #include "DemoContext.h"
 #include "FileRoute.h"
+#include "GuardedServer.h"
 #include "SitePages.h"
 #include "content/ContentServers.h"
 #include "util/Cripto.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <cstdio>
 #include <httplib.h>
 
 namespace {
-constexpr std::size_t WORKER_THREADS = 64;
-constexpr std::size_t MAX_PAYLOAD = 16 * 1024 * 1024;
-
 QString usage() {
     return QStringLiteral(
-        "usage: merovantv-demo [--host 127.0.0.1] [--port N|0] [--data DIR] [--faults FAULTS]");
+               "usage: merovantv-demo [--host 127.0.0.1] [--port N|0] [--data DIR] [--faults FAULTS]"
+               " [--login-file PATH] [--log-secrets]\n"
+               "the login (USER:PASSWORD, default demo:demo) comes from --login-file or %1")
+        .arg(QLatin1String(DemoService::LOGIN_VARIABLE));
 }
 } // namespace
 
+std::optional<QString> DemoService::readLoginFile(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read the login file %1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    const QString login = QString::fromUtf8(file.read(MAX_LOGIN_FILE)).trimmed();
+    if (!isLogin(login)) {
+        *error = QStringLiteral("the login file %1 does not hold USER:PASSWORD").arg(path);
+        return std::nullopt;
+    }
+    return login;
+}
+
+// The login from its file when one is named, else from the environment, else the default.
+std::optional<QString> DemoService::readLogin(const QString& loginFile, const QString& defaultLogin,
+                                              QString* error) {
+    if (!loginFile.isEmpty())
+        return readLoginFile(loginFile, error);
+    const QString fromEnvironment = qEnvironmentVariable(LOGIN_VARIABLE);
+    if (fromEnvironment.isEmpty())
+        return defaultLogin;
+    if (!isLogin(fromEnvironment)) {
+        *error = QStringLiteral("%1 does not hold USER:PASSWORD").arg(QLatin1String(LOGIN_VARIABLE));
+        return std::nullopt;
+    }
+    return fromEnvironment;
+}
+
 std::optional<DemoService::Options> DemoService::parseArguments(const QStringList& args, QString* error) {
     Options options;
+    QString loginFile;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& name = args.at(i);
+        if (name == QLatin1String("--log-secrets")) {
+            options.logSecrets = true;
+            continue;
+        }
+        if (name == QLatin1String("--login")) {
+            *error =
+                QStringLiteral("--login is not taken: a password on the command line shows in the process "
+                               "list. Put USER:PASSWORD in a file named by --login-file, or in %1.")
+                    .arg(QLatin1String(LOGIN_VARIABLE));
+            return std::nullopt;
+        }
         if (i + 1 >= args.size()) {
             *error = name == QLatin1String("--help")
                          ? usage()
@@ -48,17 +91,17 @@ std::optional<DemoService::Options> DemoService::parseArguments(const QStringLis
             options.dataDir = value;
         } else if (name == QLatin1String("--faults")) {
             options.faults = value;
-        } else if (name == QLatin1String("--login")) {
-            if (value.indexOf(QLatin1Char(':')) <= 0) {
-                *error = QStringLiteral("--login wants USER:PASSWORD");
-                return std::nullopt;
-            }
-            options.login = value;
+        } else if (name == QLatin1String("--login-file")) {
+            loginFile = value;
         } else {
             *error = QStringLiteral("unknown option %1\n%2").arg(name, usage());
             return std::nullopt;
         }
     }
+    const std::optional<QString> login = readLogin(loginFile, options.login, error);
+    if (!login)
+        return std::nullopt;
+    options.login = *login;
     if (options.dataDir.isEmpty())
         options.dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
                           QStringLiteral("/merovantv-demo");
@@ -66,7 +109,9 @@ std::optional<DemoService::Options> DemoService::parseArguments(const QStringLis
 }
 
 DemoService::DemoService(Options options)
-    : m_options(std::move(options)), m_server(std::make_unique<httplib::Server>()) {}
+    : m_options(std::move(options)), m_server(std::make_unique<GuardedServer>()) {
+    m_calls.setShowSecrets(m_options.logSecrets);
+}
 
 DemoService::~DemoService() = default;
 
@@ -95,17 +140,11 @@ int DemoService::run() {
         std::fprintf(stderr, "merovantv-demo: %s\n", qPrintable(error));
         return 2;
     }
-    httplib::Server& server = *m_server;
-    server.new_task_queue = [] { return new httplib::ThreadPool(WORKER_THREADS); };
-    server.set_payload_max_length(MAX_PAYLOAD);
+    GuardedServer& server = *m_server;
     server.set_keep_alive_timeout(5);
     server.set_tcp_nodelay(true); // headers and body go out in separate writes
     const std::string host = m_options.host.toStdString();
-    int port = m_options.port;
-    if (port == 0)
-        port = server.bind_to_any_port(host);
-    else if (!server.bind_to_port(host, port))
-        port = -1;
+    const int port = server.bindTo(host, m_options.port);
     if (port <= 0) {
         std::fprintf(stderr, "merovantv-demo: cannot listen on %s:%d\n", host.c_str(), m_options.port);
         return 1;

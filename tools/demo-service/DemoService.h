@@ -9,9 +9,7 @@
 #include <QStringList>
 #include <memory>
 
-namespace httplib {
-class Server;
-}
+class GuardedServer;
 
 // merovantv-demo: the local stand-in of the service. Binds, installs every route, prints
 // "listening on http://HOST:PORT" and serves until SIGINT or SIGTERM.
@@ -22,11 +20,19 @@ public:
         int port = 18080;
         QString dataDir;
         QString faults;
-        // USER:PASSWORD of the one login; only its digest is kept once the service runs.
+        // USER:PASSWORD of the one login (from --login-file or MRV_DEMO_LOGIN, never the command
+        // line, where every user of the machine would see it); only its digest is kept once the
+        // service runs.
         QString login = QStringLiteral("demo:demo");
+        // Whether the call log shows password digests and access codes (--log-secrets).
+        bool logSecrets = false;
     };
 
-    // Reads the command line; nothing (with the reason) on a usage error.
+    static constexpr const char* LOGIN_VARIABLE = "MRV_DEMO_LOGIN";
+    static constexpr qint64 MAX_LOGIN_FILE = 4096;
+
+    // Reads the command line (and the login's file or variable); nothing (with the reason) on a usage
+    // error.
     static std::optional<Options> parseArguments(const QStringList& args, QString* error);
 
     explicit DemoService(Options options);
@@ -36,6 +42,10 @@ public:
     void stop();
 
 private:
+    static std::optional<QString> readLogin(const QString& loginFile, const QString& defaultLogin,
+                                            QString* error);
+    static std::optional<QString> readLoginFile(const QString& path, QString* error);
+    static bool isLogin(const QString& login) { return login.indexOf(QLatin1Char(':')) > 0; }
     bool prepareDataDir(QString* error);
     void installRoutes(struct DemoContext& context);
 
@@ -44,5 +54,5 @@ private:
     DemoCatalogue m_catalogue;
     BackendOperations m_operations;
     CallLog m_calls;
-    std::unique_ptr<httplib::Server> m_server;
+    std::unique_ptr<GuardedServer> m_server;
 };

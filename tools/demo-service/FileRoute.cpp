@@ -26,7 +26,17 @@ std::optional<int> sideOf(const httplib::Request& http, const char* name) {
 }
 
 QColor hueColor(qint64 n, int step, int saturation, int value) {
-    return QColor::fromHsv(int((n * step) % 360), saturation, value);
+    return QColor::fromHsv(int((n % 360) * step % 360), saturation, value);
+}
+
+// A file number as asked: digits only, within the range of files; none otherwise.
+std::optional<qint64> fileNumberOf(const httplib::Request& http) {
+    bool ok = false;
+    const qint64 number =
+        QString::fromStdString(http.get_param_value("fileNumber")).trimmed().toLongLong(&ok);
+    if (!ok || number <= 0 || number > FileRoute::MAX_FILE_NUMBER)
+        return std::nullopt;
+    return number;
 }
 
 void drawShape(QPainter& painter, qint64 n, const QRectF& box) {
@@ -134,16 +144,16 @@ QImage FileRoute::render(const Ask& ask) {
 
 void FileRoute::install(httplib::Server& server) {
     server.Get("/sistema/file", [](const httplib::Request& http, httplib::Response& response) {
-        bool ok = false;
-        Ask ask;
-        ask.fileNumber = QString::fromStdString(http.get_param_value("fileNumber")).trimmed().toLongLong(&ok);
+        const std::optional<qint64> fileNumber = fileNumberOf(http);
         const std::optional<int> width = sideOf(http, "width");
         const std::optional<int> height = sideOf(http, "height");
-        if (!ok || ask.fileNumber <= 0 || !width || !height) {
-            response.status = ok && ask.fileNumber > 0 ? 400 : 404;
+        if (!fileNumber || !width || !height) {
+            response.status = fileNumber ? 400 : 404;
             response.set_content("no such file\n", "text/plain");
             return;
         }
+        Ask ask;
+        ask.fileNumber = *fileNumber;
         ask.width = *width;
         ask.height = *height;
         ask.fill = http.get_param_value("fill") != "false";

@@ -15,6 +15,9 @@ class Server;
 class FileRoute {
 public:
     static constexpr int MAX_SIDE = 2048;
+    // File numbers are catalogue codes of a few digits; nine digits keep every drawing step far from
+    // the end of the number range. Other numbers are no file (404).
+    static constexpr qint64 MAX_FILE_NUMBER = 999'999'999;
 
     struct Ask {
         qint64 fileNumber = 0;

@@ -8,15 +8,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
 
 namespace {
 constexpr auto STOP_GRACE = std::chrono::milliseconds(500);
+// Bodies of megabytes come and go on many workers. By default each worker thread may get a heap of
+// its own, and the allocator raises its threshold for mapping large blocks after freeing one, so
+// that the next ones come from those heaps and stay resident after use: the service would grow by
+// the largest bodies times the heaps. A few shared heaps, and large blocks always mapped (and so
+// returned when freed), keep it at what the requests in flight need.
+constexpr int MALLOC_HEAPS = 4;
+constexpr int MAPPED_FROM_BYTES = 256 * 1024;
 
 const char* const HELP = R"(usage: merovantv-demo [--host ADDRESS] [--port N|0] [--data DIR] [--faults FAULTS]
-                      [--login USER:PASSWORD]
+                      [--login-file PATH] [--log-secrets]
 The local stand-in of the MerovanTV service: backend, image files, site pages and content servers.
 Prints "listening on http://HOST:PORT" when ready and serves until SIGINT or SIGTERM.
 
@@ -25,8 +33,12 @@ Options:
   --port N|0             port (default 18080; 0 picks a free one)
   --data DIR             folder of the generated media (default: the user's cache folder)
   --faults FAULTS        fault settings from the start (also POST /admin/faults while running)
-  --login USER:PASSWORD  the one login validaLogin accepts (default demo:demo); only the password's
-                         MD5 digest is kept
+  --login-file PATH      a file holding USER:PASSWORD, the one login validaLogin accepts; without it
+                         the environment variable MRV_DEMO_LOGIN, else demo:demo. Only the password's
+                         MD5 digest is kept (a password on the command line would show in the
+                         process list, so --login is refused)
+  --log-secrets          the call log (/admin/calls) shows passwords and access codes as sent;
+                         without it they are masked
   --help                 this text
 
 FAULTS: "name=value" items separated by ";" (values may be percent-encoded), e.g.
@@ -89,6 +101,8 @@ int main(int argc, char** argv) {
         std::fputs(HELP, stdout);
         return 0;
     }
+    mallopt(M_ARENA_MAX, MALLOC_HEAPS);
+    mallopt(M_MMAP_THRESHOLD, MAPPED_FROM_BYTES);
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
