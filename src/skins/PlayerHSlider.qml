@@ -3,11 +3,13 @@ import MerovanTV.Components
 
 // The look of a SnapHSlider: a track and a thumb drawn as buttons, the states normal and disabled (half
 // opacity), and the data tip above the thumb while it is dragged. Its size does not depend on where
-// the thumb stands. What the owner draws on the track (the buffer marks) goes into track.
+// the thumb stands. What the owner draws on the track (the buffer marks) goes into track; the owner may
+// write the data tip's text itself (dataTipText).
 Item {
     id: root
 
     property SnapHSlider slider
+    property string dataTipText: slider ? slider.dataTip : ""
     readonly property alias track: trackFace
     readonly property alias thumb: thumbFace
     readonly property real thumbSize: 18
@@ -47,7 +49,7 @@ Item {
     PlayerHSliderInnerClass0 {
         objectName: "dataTip"
         visible: root.slider !== null && root.slider.changing
-        text: root.slider ? root.slider.dataTip : ""
+        text: root.dataTipText
         x: thumbFace.x + (thumbFace.width - width) / 2
         anchors.bottom: thumbFace.top
         anchors.bottomMargin: 6

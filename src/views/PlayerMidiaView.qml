@@ -35,6 +35,20 @@ PlayerFrame {
         }
     }
 
+    // The slider's rules; the player reads changing so that its refresh leaves the thumb alone, and
+    // seeks when the user lets go.
+    SnapHSlider {
+        id: timeSlider
+        minimum: root.player ? root.player.hs_time_minimum : 0
+        maximum: root.player ? root.player.hs_time_maximum : 0
+        value: root.player ? root.player.hs_time_value : 0
+        stepSize: root.player ? root.player.hs_time_stepSize : 0.25
+        snapArray: root.player ? root.player.snapArray : []
+        enabled: root.player !== null && root.player.hs_time_enabled
+        onChangingChanged: if (root.player) root.player.changing = changing
+        onChange: if (root.player) root.player.hs_time_change(value)
+    }
+
     controlsData: RowLayout {
         anchors.fill: parent
         spacing: 10
@@ -42,14 +56,14 @@ PlayerFrame {
         PlayerButtonSkin {
             objectName: "bu_conectar"
             Layout.alignment: Qt.AlignVCenter
-            enabled: root.player !== null && root.player.bu_conectarEnabled
+            enabled: root.player !== null && root.player.bu_conectar_enabled
             iconSource: AppImages.icon(root.player && root.player.isPlaying ? "pausa" : "play")
             iconSize: 32
             onClicked: root.player.bu_conectar_click()
         }
         Label {
             objectName: "lb_tempo"
-            text: root.player ? root.player.lb_tempo : "00:00"
+            text: MidiaTimeFormat.format(root.player ? root.player.elapsedSeconds : 0)
             color: "white"
             font.pixelSize: 15
             font.family: "monospace"
@@ -59,29 +73,34 @@ PlayerFrame {
             objectName: "hs_time"
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignVCenter
-            slider: root.player ? root.player.hs_time : null
+            slider: timeSlider
+            dataTipText: MidiaTimeFormat.format(timeSlider.thumbValue)
 
-            // gtest spans the track: the player draws the marks across its width.
+            // gtest spans the track; the marks are redrawn after every piece that arrives and resize.
             Item {
                 id: gtest
                 objectName: "gtest"
                 parent: hs_time.track
                 anchors.fill: parent
-                Binding {
+                property var marks: []
+                function redrawBuffer() {
+                    gtest.marks = root.player ? root.player.bufferMarks(gtest.width, 4) : []
+                }
+                onWidthChanged: redrawBuffer()
+                Connections {
                     target: root.player
-                    property: "gtestWidth"
-                    value: gtest.width
-                    when: root.player !== null
+                    function onBufferChanged() { gtest.redrawBuffer() }
+                    function onMidiaChanged() { gtest.redrawBuffer() }
                 }
                 Repeater {
-                    model: root.player ? root.player.bufferMarks : []
+                    model: gtest.marks
                     Rectangle {
                         required property rect modelData
                         objectName: "bufferMark"
                         x: modelData.x
                         width: modelData.width
                         y: (gtest.height - height) / 2
-                        height: 4
+                        height: modelData.height
                         color: "white"
                     }
                 }
@@ -89,7 +108,7 @@ PlayerFrame {
         }
         Label {
             objectName: "lb_duracao"
-            text: root.player ? root.player.lb_duracao : "00:00"
+            text: MidiaTimeFormat.format(root.player ? root.player.duracao : 0)
             color: "white"
             font.pixelSize: 15
             font.family: "monospace"
@@ -97,9 +116,9 @@ PlayerFrame {
         PlayerFormatoDropDownList {
             objectName: "dl_formato"
             Layout.alignment: Qt.AlignVCenter
-            model: root.player ? root.player.formatos : []
+            model: root.player ? root.player.dl_formato : []
             currentIndex: root.player ? root.player.formatoIndex : -1
-            enabled: root.player !== null && root.player.dl_formatoEnabled
+            enabled: root.player !== null && root.player.dl_formato_enabled
             onActivated: (index) => root.player.dl_formato_change(index)
         }
     }
