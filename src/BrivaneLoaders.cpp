@@ -27,7 +27,7 @@ RecordPtr redeSintetica() {
     const bool dominio = Brivane::cd_dominio && !Brivane::cd_dominio->isEmpty();
     auto row = std::make_shared<CatalogueRecord>();
     row->set(QStringLiteral("cd_rede_produtora"), QString());
-    row->icone = ImageSource::fromText(QStringLiteral("(Inexistente)"));
+    row->icone = ImageSource::fromText(ImageSource::kNoImage);
     row->set(QStringLiteral("descricao"),
              dominio ? QStringLiteral("(Todas as Redes)") : QStringLiteral("(Nenhuma Rede)"));
     row->set(QStringLiteral("texto_lista"), dominio

@@ -11,6 +11,8 @@ Item {
     property string message: ""
     property url iconSource
     property url placeholderSource
+    // The row has no image at all: neither its icon nor the placeholder shows.
+    property bool noImage: false
     property url decorationSource
     property color titleColor: "white"
     property color messageColor: "#b0b0b0"
@@ -72,11 +74,11 @@ Item {
         width: 48
         height: 48
         anchors.verticalCenter: parent.verticalCenter
-        source: row.iconSource.toString() !== "" ? row.iconSource : row.placeholderSource
+        source: row.noImage ? "" : row.iconSource.toString() !== "" ? row.iconSource : row.placeholderSource
         visible: source.toString() !== ""
         fillMode: Image.PreserveAspectFit
         asynchronous: true
-        onStatusChanged: if (status === Image.Error && source !== row.placeholderSource) source = row.placeholderSource
+        onStatusChanged: if (status === Image.Error && !row.noImage && source !== row.placeholderSource) source = row.placeholderSource
     }
     Column {
         id: texts

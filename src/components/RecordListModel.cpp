@@ -49,7 +49,10 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
     case TextoListaRole:
         return record->value(QStringLiteral("texto_lista"));
     case IconeRole:
-        return AppImages::at(record->icone);
+        // The no-image text is no address: handed to the image loader it would be read as a file name.
+        return record->icone.isNoImage() ? QUrl() : AppImages::at(record->icone);
+    case SemImagemRole:
+        return record->icone.isNoImage();
     case KindRole:
         return kindOf(*record);
     default:
@@ -58,9 +61,6 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> RecordListModel::roleNames() const {
-    return {{DescricaoRole, "descricao"},
-            {MensagemRole, "mensagem"},
-            {IconeRole, "icone"},
-            {KindRole, "kind"},
-            {TextoListaRole, "texto_lista"}};
+    return {{DescricaoRole, "descricao"}, {MensagemRole, "mensagem"}, {IconeRole, "icone"},
+            {SemImagemRole, "semImagem"}, {KindRole, "kind"},         {TextoListaRole, "texto_lista"}};
 }

@@ -13,7 +13,14 @@ class RecordListModel : public QAbstractListModel {
     QML_UNCREATABLE("made by the screen controllers")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
-    enum Role { DescricaoRole = Qt::UserRole + 1, MensagemRole, IconeRole, KindRole, TextoListaRole };
+    enum Role {
+        DescricaoRole = Qt::UserRole + 1,
+        MensagemRole,
+        IconeRole,
+        SemImagemRole,
+        KindRole,
+        TextoListaRole
+    };
 
     using QAbstractListModel::QAbstractListModel;
 

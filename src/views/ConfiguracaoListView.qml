@@ -4,10 +4,9 @@ import MerovanTV.Components
 
 // The list of the settings screens: title descricao, second line texto_lista in the messageConfig style,
 // icon icone, no decoration. The selected row is scrolled into view once the list is laid out.
-ListView {
+SelectionListView {
     id: list
 
-    property int selectedIndex: -1
     property url placeholderSource
     signal rowTapped(int row)
 
@@ -17,18 +16,6 @@ ListView {
     }
 
     objectName: "listagem"
-    clip: true
-    currentIndex: selectedIndex
-    highlightFollowsCurrentItem: false
-    boundsBehavior: Flickable.StopAtBounds
-    ScrollIndicator.vertical: ScrollIndicator {}
-
-    function scrollToSelected() {
-        if (selectedIndex >= 0 && selectedIndex < count)
-            positionViewAtIndex(selectedIndex, ListView.Contain)
-    }
-    onSelectedIndexChanged: Qt.callLater(scrollToSelected)
-    onCountChanged: Qt.callLater(scrollToSelected)
 
     delegate: IconItemRow {
         objectName: "row" + index
@@ -37,6 +24,7 @@ ListView {
         message: texto_lista
         messageColor: list.messageConfig.color
         iconSource: icone
+        noImage: semImagem
         placeholderSource: list.placeholderSource
         selected: index === list.selectedIndex
         onTapped: list.rowTapped(index)

@@ -80,7 +80,7 @@ void MainView::loadFavoritos() {
         [self, list](const BackendResponsePtr& response) {
             hs_produtoras_result(list, response);
             if (self)
-                self->showFavoritos(response);
+                self->showFavoritos(list, response);
         },
         nullptr);
 }
@@ -93,17 +93,17 @@ void MainView::hs_produtoras_result(const RecordListPtr& list, const BackendResp
     Brivane::recarregarFavoritos = false;
 }
 
-void MainView::showFavoritos(const BackendResponsePtr& response) {
+// The panel goes by the producers the reply gave, not by whether its list had any content: a list
+// holding only text or other elements has no producer to show.
+void MainView::showFavoritos(const RecordListPtr& list, const BackendResponsePtr& response) {
     setBusy(false);
     if (!response->success()) {
         showError(response->errorMessage());
         return;
     }
     setUpdate(response->body().attribute(QStringLiteral("update")) == QLatin1String("true"));
-    const bool hasContent =
-        response->body().firstChildElement(QStringLiteral("lista_produtora")).hasChildNodes();
-    if (hasContent && Brivane::arr_favoritos && !Brivane::arr_favoritos->isEmpty()) {
-        m_listagem.setList(Brivane::arr_favoritos);
+    if (!list->isEmpty()) {
+        m_listagem.setList(list);
         setVazio(false);
     } else {
         setVazio(true);

@@ -51,7 +51,7 @@ private:
     void awaitLink();
     void loadFavoritos();
     static void hs_produtoras_result(const RecordListPtr& list, const BackendResponsePtr& response);
-    void showFavoritos(const BackendResponsePtr& response);
+    void showFavoritos(const RecordListPtr& list, const BackendResponsePtr& response);
     void setListagemIndex(int index);
     void setVazio(bool vazio);
     void setUpdate(bool update);

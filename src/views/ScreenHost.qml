@@ -27,7 +27,7 @@ StackView {
     function showTop(operation, transition) {
         if (Screens.depth === 0)
             return
-        const url = "qrc:/qt/qml/MerovanTV/Views/screens/" + Screens.topName + ".qml"
+        const url = ScreenRegistry.pageUrl(Screens.topName)
         const properties = { "screenData": Screens.topData }
         chooseTransitions(transition)
         if (host.depth === 0)

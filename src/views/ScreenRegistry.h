@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 // The screens the stack can show, found by name in this QML module.
 //
@@ -19,13 +21,21 @@
 //  3. Re-run cmake (the sources and the QML files of this folder are globbed), then push it by name:
 //     ScreenStack::instance()->push("<Name>", data, transition).
 // A push of a name without a page is refused with ScreenStack::refused, which the current screen shows
-// in its error banner.
-class ScreenRegistry {
+// in its error banner. The screen host finds the pages through the QML singleton ScreenRegistry.
+class ScreenRegistry : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 public:
     static inline const QString kScreensPath = QStringLiteral(":/qt/qml/MerovanTV/Views/screens/");
+
+    using QObject::QObject;
 
     static bool exists(const QString& name);
     static QUrl url(const QString& name);
     // Makes the screen stack build its screens from this registry.
     static void install();
+
+    // The page of a screen, for the screen host.
+    Q_INVOKABLE QUrl pageUrl(const QString& name) const { return url(name); }
 };

@@ -3,6 +3,7 @@
 #include "UiSteps.h"
 
 #include "Brivane.h"
+#include "framework/util/ImageSource.h"
 #include "platform/device/Device.h"
 #include "util/Cripto.h"
 #include "util/DadosLocais.h"
@@ -26,6 +27,28 @@ QString textOf(QQuickItem* item) {
 bool shown(QQuickItem* item) {
     return UiSteps::shown(item);
 }
+
+// The warnings logged while it lives that name text.
+class WarningsAbout {
+public:
+    explicit WarningsAbout(const QString& text) {
+        s_text = text;
+        s_seen.clear();
+        s_previous = qInstallMessageHandler(&WarningsAbout::handle);
+    }
+    ~WarningsAbout() { qInstallMessageHandler(s_previous); }
+    QStringList seen() const { return s_seen; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (message.contains(s_text))
+            s_seen << message;
+        s_previous(type, context, message);
+    }
+    static inline QString s_text;
+    static inline QStringList s_seen;
+    static inline QtMessageHandler s_previous = nullptr;
+};
 } // namespace
 
 class TestSettingsUi : public QObject {
@@ -223,6 +246,22 @@ private slots:
         QCOMPARE(stored("cd_rede_produtora"), QString());
         QCOMPARE(stored("rede_produtora_abreviado"), QString());
         QCOMPARE(ui.callsOf("selectFiltroRede").size(), 1); // loaded once per run
+    }
+
+    // The row that stands for no network shows no image, and asks the image loader for none.
+    void networkRowWithoutImage() {
+        WarningsAbout warnings(ImageSource::kNoImage);
+        home();
+        openEntry(2, "ConfiguracaoRede");
+        QTRY_COMPARE(ui.item("listagem")->property("count").toInt(), 3);
+        auto* none = ui.row(0)->findChild<QQuickItem*>(QStringLiteral("icone"));
+        auto* logo = ui.row(1)->findChild<QQuickItem*>(QStringLiteral("icone"));
+        QTRY_COMPARE(logo->property("status").toInt(), 1); // Image.Ready
+        QCOMPARE(none->property("source").toUrl(), QUrl());
+        QVERIFY(!none->isVisible());
+        QVERIFY(logo->isVisible());
+        QVERIFY2(warnings.seen().isEmpty(), qPrintable(warnings.seen().join('\n')));
+        tapTo("bu_voltar", "Configuracao");
     }
 
     void networkLoadFailure() {

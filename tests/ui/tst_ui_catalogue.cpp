@@ -446,6 +446,9 @@ private slots:
         QTest::addColumn<QString>("reply");
         QTest::newRow("favourites without a list") << "selectProdutora"
                                                    << "<resposta><body/></resposta>";
+        QTest::newRow("favourites list with content but no producer")
+            << "selectProdutora"
+            << "<resposta><body><lista_produtora>nenhuma<aviso/></lista_produtora></body></resposta>";
         QTest::newRow("colours that are not colours, logo that fails")
             << "selectProdutora"
             << "<resposta><body><lista_produtora><item cd_produtora=\"11\" descricao=\"Estranha\" "

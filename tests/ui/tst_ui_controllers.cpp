@@ -1,8 +1,13 @@
+#include "platform/video/VideoStream.h"
+#include "platform/video/VideoSurface.h"
 #include "views/CanalMidia.h"
 #include "views/ColorText.h"
 #include "views/InfoCanal.h"
+#include "views/ScreenRegistry.h"
 
 #include <QDomDocument>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QtTest>
 
 namespace {
@@ -90,6 +95,25 @@ private slots:
         QCOMPARE(row.value("descricao").toString(), descricao);
         QCOMPARE(row.value("aoVivo").toBool(), aoVivo);
         QVERIFY(row.value("visivel").toBool());
+    }
+
+    // The screens' QML reaches the video surface and the screens' pages through the views' module.
+    void qmlTypesOfTheViews() {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport MerovanTV.Views\n"
+                          "VideoSurface { property url page: ScreenRegistry.pageUrl(\"MainView\") }",
+                          QUrl(QStringLiteral("qrc:/tst_ui_controllers.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto* surface = qobject_cast<VideoSurface*>(object.get());
+        QVERIFY(surface);
+        QCOMPARE(surface->width(), 320.0);
+        QCOMPARE(surface->property("stream").value<QObject*>(), nullptr);
+        const QUrl page = object->property("page").toUrl();
+        QCOMPARE(page, ScreenRegistry::url(QStringLiteral("MainView")));
+        QVERIFY(QFile::exists(QLatin1Char(':') + page.path()));
     }
 };
 

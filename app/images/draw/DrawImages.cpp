@@ -159,6 +159,13 @@ void drawIcon(const QString& name, QPainter& p) {
         p.drawEllipse(QPointF(16, 16), 14, 14);
         p.setBrush(kWhite);
         p.drawPath(playTriangle(QRectF(12.5, 9, 11, 14)));
+    } else if (name == QLatin1String("pausa")) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kTeal);
+        p.drawEllipse(QPointF(16, 16), 14, 14);
+        p.setBrush(kWhite);
+        p.drawRoundedRect(QRectF(10.5, 9, 4, 14), 1, 1);
+        p.drawRoundedRect(QRectF(17.5, 9, 4, 14), 1, 1);
     } else if (name == QLatin1String("site")) {
         p.setPen(strokePen(kTealLight, 2.2));
         p.drawEllipse(QPointF(16, 16), 12.5, 12.5);
@@ -267,7 +274,7 @@ int main(int argc, char* argv[]) {
     ok &= write(folder, "assistente_logo", QSizeF(160, 160),
                 [](QPainter& p) { drawWizardLogo(p, QSizeF(160, 160)); });
     for (const char* icon : {"pesquisar", "configurar", "ajuda", "favorito_on", "favorito_off", "info",
-                             "info_vermelho", "voltar", "play", "avancar", "site"}) {
+                             "info_vermelho", "voltar", "play", "pausa", "avancar", "site"}) {
         const QString name = QString::fromLatin1(icon);
         ok &= write(folder, name, QSizeF(32, 32), [name](QPainter& p) { drawIcon(name, p); });
     }

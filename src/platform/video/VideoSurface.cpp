@@ -6,16 +6,11 @@
 #include <QElapsedTimer>
 #include <QQuickWindow>
 #include <QSGImageNode>
-#include <QtQml/qqml.h>
 
 VideoSurface::VideoSurface(QQuickItem* parent) : QQuickItem(parent) {
     setFlag(ItemHasContents, true);
     setImplicitSize(320, 240);
     setSize(QSizeF(320, 240));
-}
-
-void VideoSurface::registerQmlType() {
-    qmlRegisterType<VideoSurface>("MerovanTV.Video", 1, 0, "VideoSurface");
 }
 
 void VideoSurface::setStream(VideoStream* stream) {

@@ -32,9 +32,6 @@ public:
     qint64 picturesDrawn() const { return m_drawn.load(); }
     qint64 drawNanoseconds() const { return m_drawNanoseconds.load(); }
 
-    // Makes the item available to QML as MerovanTV.Video 1.0 VideoSurface.
-    static void registerQmlType();
-
 signals:
     void streamChanged();
 

@@ -57,23 +57,12 @@ ScreenPage {
                 color: "#121212"
                 visible: !ctl.listaTransparente
             }
-            ListView {
+            SelectionListView {
                 id: list
                 objectName: "listagem"
                 anchors.fill: parent
-                clip: true
                 model: ctl.listagem
-                currentIndex: ctl.listagemIndex
-                highlightFollowsCurrentItem: false
-                boundsBehavior: Flickable.StopAtBounds
-                ScrollIndicator.vertical: ScrollIndicator {}
-
-                function scrollToSelected() {
-                    if (ctl.listagemIndex >= 0 && ctl.listagemIndex < count)
-                        positionViewAtIndex(ctl.listagemIndex, ListView.Contain)
-                }
-                onCountChanged: Qt.callLater(scrollToSelected)
-                Component.onCompleted: Qt.callLater(scrollToSelected)
+                selectedIndex: ctl.listagemIndex
 
                 delegate: IconItemRow {
                     objectName: "row" + index
@@ -82,6 +71,7 @@ ScreenPage {
                     title: descricao
                     message: mensagem
                     iconSource: icone
+                    noImage: semImagem
                     placeholderSource: summary ? "" : AppImages.icon(kind === "midia" ? "midia" : "produtora")
                     decorationSource: summary ? "" : AppImages.icon(kind === "canal" ? "info_vermelho" : "info")
                     titleColor: page.textColor

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QRectF>
+#include <functional>
+
+// The marks of the pieces already fetched, drawn on the on-demand player's time slider across the
+// width of gtest, in both piece models. Marks are rectangles from y = 0, height high.
+class BufferMarks {
+public:
+    // A piece of the MP4 model's pieceList: start and length in milliseconds, and whether its bytes
+    // have arrived.
+    struct Mp4Piece {
+        double time;
+        double duration;
+        bool arrived;
+    };
+    // A seek point of the FLV model's keys: its time in milliseconds and the piece it lies in.
+    struct FlvKey {
+        double timestamp;
+        int piece;
+    };
+    using Arrived = std::function<bool(int piece)>;
+
+    // MP4 model: margin 5; each fetched piece from its start to its end time, on the span width - 10.
+    static QList<QRectF> redrawBufferMp4(const QList<Mp4Piece>& pieceList, double duracao, double width,
+                                         double height);
+    // FLV model: margin 10, span width - 20. The pieces p to p' of a key (p' that of the next key, or
+    // pieces for the last) share the key's stretch of the span in equal parts; a piece shared by two
+    // keys is drawn in both.
+    static QList<QRectF> redrawBufferFlv(const QList<FlvKey>& keys, int pieces, const Arrived& arrived,
+                                         double duracao, double width, double height);
+
+private:
+    static bool usable(double duracao, double span);
+};

@@ -1,0 +1,89 @@
+import QtQuick
+import QtQuick.Controls
+
+// The look of the media format list: an open button and a label showing the selection; the states
+// normal (closed), open and disabled (half opacity). The drop-down list and its scroller are made when
+// it opens and dropped when it closes. It opens upwards, from the controls bar at the bottom.
+ComboBox {
+    id: list
+
+    readonly property string skinState: !enabled ? "disabled" : popup.visible ? "open" : "normal"
+
+    implicitWidth: 140
+    implicitHeight: 32
+    opacity: enabled ? 1 : 0.5
+    focusPolicy: Qt.NoFocus
+
+    background: Rectangle {
+        radius: 4
+        color: list.skinState === "open" ? "#1d4e89" : list.pressed ? "#262626" : "#3a3a3a"
+        border.width: 1
+        border.color: "#5a5a5a"
+    }
+    contentItem: Label {
+        objectName: "label"
+        leftPadding: 8
+        rightPadding: list.indicator.width + 4
+        text: list.displayText
+        color: "white"
+        font.pixelSize: 14
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+    indicator: Rectangle {
+        objectName: "openButton"
+        x: list.width - width
+        width: list.height
+        height: list.height
+        radius: 4
+        color: list.skinState === "open" ? "#2963a6" : "#4a4a4a"
+        Canvas {
+            anchors.centerIn: parent
+            width: 10
+            height: 6
+            onPaint: {
+                const ctx = getContext("2d")
+                ctx.reset()
+                ctx.fillStyle = "white"
+                ctx.moveTo(0, 6)
+                ctx.lineTo(10, 6)
+                ctx.lineTo(5, 0)
+                ctx.closePath()
+                ctx.fill()
+            }
+        }
+    }
+    delegate: ItemDelegate {
+        required property int index
+        width: ListView.view ? ListView.view.width : list.width
+        height: 36
+        highlighted: list.highlightedIndex === index
+        contentItem: Label {
+            text: list.textAt(index)
+            color: "white"
+            font.pixelSize: 14
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+    popup: Popup {
+        objectName: "formatPopup"
+        y: -height
+        width: list.width
+        height: Math.min(list.count * 36, 180) + 2
+        padding: 1
+        background: Rectangle {
+            color: "#202020"
+            border.color: "#5a5a5a"
+        }
+        contentItem: Loader {
+            active: list.popup.visible
+            sourceComponent: ListView {
+                objectName: "formatList"
+                clip: true
+                model: list.delegateModel
+                currentIndex: list.highlightedIndex
+                ScrollIndicator.vertical: ScrollIndicator {}
+            }
+        }
+    }
+}

@@ -1,0 +1,121 @@
+import QtQuick
+import QtQuick.Controls
+import MerovanTV.Components
+import MerovanTV.Views
+
+// The live channel player on screen, for the player screen to give its PlayerCanal: the frame of both
+// players, with the channel, producer and title on air in the information bar, the clock and the
+// signal meter in the controls bar, and the statistics overlay that a double tap on the information
+// bar shows or hides. It only lays out and binds.
+PlayerFrame {
+    id: root
+
+    onInfoDoubleTapped: if (root.player) root.player.debugVisible = !root.player.debugVisible
+
+    infoData: Column {
+        anchors.verticalCenter: parent.verticalCenter
+        width: parent.width
+        spacing: 2
+        Row {
+            spacing: 8
+            Label {
+                id: lb_canal
+                objectName: "lb_canal"
+                text: root.player ? root.player.lb_canal : ""
+                color: "white"
+                font.pixelSize: 17
+                font.bold: true
+            }
+            Label {
+                objectName: "lb_produtora"
+                anchors.baseline: lb_canal.baseline
+                text: root.player ? root.player.lb_produtora : ""
+                color: "#b0b0b0"
+                font.pixelSize: 15
+            }
+        }
+        Label {
+            id: lb_midia
+            objectName: "lb_midia"
+            width: parent.width
+            color: "#9ecfca"
+            font.pixelSize: 15
+            elide: Text.ElideRight
+            Component.onCompleted: text = root.player ? root.player.lb_midia : ""
+        }
+    }
+
+    controlsData: [
+        Label {
+            objectName: "lb_tempo"
+            anchors.centerIn: parent
+            text: root.player ? root.player.lb_tempo : "--:--:--"
+            color: "white"
+            font.pixelSize: 20
+            font.family: "monospace"
+        },
+        // The signal meter: the degraded layer pulses, so the two can be told apart.
+        Item {
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: 42
+            height: 30
+            SignalIndicator {
+                objectName: "gr_sinal"
+                anchors.fill: parent
+                visible: root.player !== null && root.player.signalVisible
+                level: root.player && !root.player.signalDegraded ? root.player.signalLevel : -1
+            }
+            SignalIndicator {
+                objectName: "gr_nosinal"
+                anchors.fill: parent
+                level: root.player && root.player.signalDegraded ? root.player.signalLevel : -1
+                SequentialAnimation on opacity {
+                    loops: Animation.Infinite
+                    NumberAnimation { from: 0.9; to: 0.35; duration: 700 }
+                    NumberAnimation { from: 0.35; to: 0.9; duration: 700 }
+                }
+            }
+        }
+    ]
+
+    // The title change fades out, takes the new title, fades in; a running one is completed at once
+    // when the next comes.
+    property string newMidiaName: ""
+    SequentialAnimation {
+        id: ef_midiaName
+        objectName: "ef_midiaName"
+        NumberAnimation { target: lb_midia; property: "opacity"; to: 0; duration: 250 }
+        ScriptAction { script: lb_midia.text = root.newMidiaName }
+        NumberAnimation { target: lb_midia; property: "opacity"; to: 1; duration: 250 }
+    }
+    Connections {
+        target: root.player
+        function onMidiaChanged() {
+            if (ef_midiaName.running)
+                ef_midiaName.complete()
+            root.newMidiaName = root.player.lb_midia
+            ef_midiaName.start()
+        }
+    }
+
+    Rectangle {
+        objectName: "gr_debug"
+        x: 12
+        y: root.barHeight + 12
+        width: lb_debug.implicitWidth + 20
+        height: lb_debug.implicitHeight + 16
+        visible: root.player !== null && root.player.debugVisible
+        color: "#c0000000"
+        radius: 4
+        Label {
+            id: lb_debug
+            objectName: "lb_debug"
+            anchors.centerIn: parent
+            text: root.player ? root.player.lb_debug : ""
+            color: "#e0e0e0"
+            font.pixelSize: 13
+            font.family: "monospace"
+        }
+    }
+}

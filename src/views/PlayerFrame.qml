@@ -1,0 +1,182 @@
+import QtQuick
+import QtQuick.Controls
+import MerovanTV.Components
+import MerovanTV.Views
+
+// What the live and the on-demand player show alike: the fill, the fitted video, the audio-only
+// pictures, the status overlay with the loading bar, and the information bar (top) and controls bar
+// (bottom, with the back control) that slide out and in with the player's barraVisible. The players'
+// own controls go into infoData and controlsData. Taps and pointer moves are the player's user activity.
+Item {
+    id: frame
+
+    // PlayerCanal or PlayerMidia.
+    property QtObject player
+    readonly property real barHeight: 56
+    property alias infoData: infoContent.data
+    property alias controlsData: controlsContent.data
+    readonly property alias infoBar: vg_info
+    readonly property alias controlsBar: vg_controle
+
+    signal backClick()
+    signal infoDoubleTapped()
+
+    function activity() {
+        if (frame.player)
+            frame.player.userActivity()
+    }
+
+    Rectangle {
+        objectName: "fill"
+        anchors.fill: parent
+        color: frame.player ? frame.player.fillColor : "black"
+    }
+
+    // The background area: its size drives the video fit.
+    Item {
+        id: cv_bg
+        objectName: "cv_bg"
+        anchors.fill: parent
+        readonly property bool audioPictures: frame.player !== null && !frame.player.hasVideo
+                                              && frame.player.logoUrl !== ""
+
+        GreyBlurImage {
+            objectName: "im_fundo"
+            anchors.fill: parent
+            visible: cv_bg.audioPictures
+            source: visible ? frame.player.logoUrl : ""
+            opacity: 0.5
+        }
+        Image {
+            objectName: "im_centro"
+            anchors.centerIn: parent
+            width: Math.min(parent.width, parent.height) / 2
+            height: width
+            visible: cv_bg.audioPictures
+            source: visible ? frame.player.logoUrl : ""
+            fillMode: Image.PreserveAspectFit
+            asynchronous: true
+        }
+
+        // The largest rectangle of the picture's aspect ratio that fits.
+        Item {
+            id: vd_tv
+            objectName: "vd_tv"
+            readonly property real aspect: frame.player && frame.player.aspect > 0 ? frame.player.aspect : 16 / 9
+            readonly property real scale100: Math.min(cv_bg.width / (100 * aspect), cv_bg.height / 100)
+            anchors.centerIn: parent
+            width: 100 * aspect * scale100
+            height: 100 * scale100
+
+            VideoSurface {
+                objectName: "videoSurface"
+                anchors.fill: parent
+                stream: frame.player ? frame.player.stream : null
+                visible: frame.player !== null && frame.player.videoVisible && frame.player.stream !== null
+                opacity: frame.player ? frame.player.videoOpacity : 1
+            }
+        }
+
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: frame.activity()
+            onPositionChanged: frame.activity()
+        }
+    }
+
+    Column {
+        objectName: "statusOverlay"
+        anchors.centerIn: parent
+        spacing: 12
+        visible: frame.player !== null && frame.player.infoVisible
+        LoadingBar {
+            objectName: "loadingBar"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 72
+            height: 72
+            mode: frame.player ? frame.player.loadingMode : LoadingBar.HIDE
+            percent: frame.player ? frame.player.loadingPercent : 0
+        }
+        Label {
+            objectName: "lb_info"
+            anchors.horizontalCenter: parent.horizontalCenter
+            horizontalAlignment: Text.AlignHCenter
+            text: frame.player ? frame.player.lb_info : ""
+            color: "white"
+            font.pixelSize: 18
+        }
+    }
+
+    Rectangle {
+        id: vg_info
+        objectName: "vg_info"
+        width: frame.width
+        height: frame.barHeight
+        y: 0
+        color: "#c0000000"
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            onPositionChanged: frame.activity()
+            onDoubleClicked: frame.infoDoubleTapped()
+        }
+        Item {
+            id: infoContent
+            anchors.fill: parent
+            anchors.leftMargin: 12
+            anchors.rightMargin: 12
+        }
+    }
+
+    Rectangle {
+        id: vg_controle
+        objectName: "vg_controle"
+        width: frame.width
+        height: frame.barHeight
+        y: frame.height - height
+        color: "#c0000000"
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            onPositionChanged: frame.activity()
+        }
+        Item {
+            id: vg_voltar
+            objectName: "vg_voltar"
+            width: height
+            height: parent.height
+            Image {
+                objectName: "bu_voltar"
+                anchors.centerIn: parent
+                source: AppImages.icon("voltar")
+                width: 36
+                height: 36
+            }
+            TapHandler { onTapped: frame.backClick() }
+        }
+        Item {
+            id: controlsContent
+            anchors.left: vg_voltar.right
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            height: parent.height
+        }
+    }
+
+    // barEffect: forwards slides the bars in, backwards out; a running slide turns round.
+    states: State {
+        name: "barsHidden"
+        when: frame.player !== null && !frame.player.barraVisible
+        PropertyChanges { target: vg_info; y: -vg_info.height }
+        PropertyChanges { target: vg_controle; y: frame.height }
+    }
+    transitions: Transition {
+        ParallelAnimation {
+            id: barEffect
+            objectName: "barEffect"
+            NumberAnimation { target: vg_info; property: "y"; duration: 300; easing.type: Easing.OutCubic }
+            NumberAnimation { target: vg_controle; property: "y"; duration: 300; easing.type: Easing.OutCubic }
+        }
+    }
+}

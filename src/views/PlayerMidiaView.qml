@@ -1,0 +1,125 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MerovanTV.Components
+import MerovanTV.Skins
+import MerovanTV.Views
+
+// The on-demand player on screen, for the player screen to give its PlayerMidia: the frame of both
+// players, with the title and producer in the information bar, and in the controls bar the play
+// button, the time slider with the marks of the pieces already fetched on its track, the elapsed and
+// total times and the format list. It only lays out and binds.
+PlayerFrame {
+    id: root
+
+    infoData: Column {
+        anchors.verticalCenter: parent.verticalCenter
+        width: parent.width
+        spacing: 2
+        Label {
+            objectName: "lb_midia"
+            width: parent.width
+            text: root.player ? root.player.lb_midia : ""
+            color: "white"
+            font.pixelSize: 17
+            font.bold: true
+            elide: Text.ElideRight
+        }
+        Label {
+            objectName: "lb_produtora"
+            width: parent.width
+            text: root.player ? root.player.lb_produtora : ""
+            color: "#b0b0b0"
+            font.pixelSize: 15
+            elide: Text.ElideRight
+        }
+    }
+
+    // The slider's rules; the player reads changing so that its refresh leaves the thumb alone, and
+    // seeks when the user lets go.
+    SnapHSlider {
+        id: timeSlider
+        minimum: root.player ? root.player.hs_time_minimum : 0
+        maximum: root.player ? root.player.hs_time_maximum : 0
+        value: root.player ? root.player.hs_time_value : 0
+        stepSize: root.player ? root.player.hs_time_stepSize : 0.25
+        snapArray: root.player ? root.player.snapArray : []
+        enabled: root.player !== null && root.player.hs_time_enabled
+        onChangingChanged: if (root.player) root.player.changing = changing
+        onChange: if (root.player) root.player.hs_time_change(value)
+    }
+
+    controlsData: RowLayout {
+        anchors.fill: parent
+        spacing: 10
+
+        PlayerButtonSkin {
+            objectName: "bu_conectar"
+            Layout.alignment: Qt.AlignVCenter
+            enabled: root.player !== null && root.player.bu_conectar_enabled
+            iconSource: AppImages.icon(root.player && root.player.isPlaying ? "pausa" : "play")
+            iconSize: 32
+            onClicked: root.player.bu_conectar_click()
+        }
+        Label {
+            objectName: "lb_tempo"
+            text: MidiaTimeFormat.format(root.player ? root.player.elapsedSeconds : 0)
+            color: "white"
+            font.pixelSize: 15
+            font.family: "monospace"
+        }
+        PlayerHSlider {
+            id: hs_time
+            objectName: "hs_time"
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignVCenter
+            slider: timeSlider
+            dataTipText: MidiaTimeFormat.format(timeSlider.thumbValue)
+
+            // gtest spans the track; the marks are redrawn after every piece that arrives and resize.
+            Item {
+                id: gtest
+                objectName: "gtest"
+                parent: hs_time.track
+                anchors.fill: parent
+                property var marks: []
+                function redrawBuffer() {
+                    gtest.marks = root.player ? root.player.bufferMarks(gtest.width, 4) : []
+                }
+                onWidthChanged: redrawBuffer()
+                Connections {
+                    target: root.player
+                    function onBufferChanged() { gtest.redrawBuffer() }
+                    function onMidiaChanged() { gtest.redrawBuffer() }
+                }
+                Repeater {
+                    model: gtest.marks
+                    Rectangle {
+                        required property rect modelData
+                        objectName: "bufferMark"
+                        x: modelData.x
+                        width: modelData.width
+                        y: (gtest.height - height) / 2
+                        height: modelData.height
+                        color: "white"
+                    }
+                }
+            }
+        }
+        Label {
+            objectName: "lb_duracao"
+            text: MidiaTimeFormat.format(root.player ? root.player.duracao : 0)
+            color: "white"
+            font.pixelSize: 15
+            font.family: "monospace"
+        }
+        PlayerFormatoDropDownList {
+            objectName: "dl_formato"
+            Layout.alignment: Qt.AlignVCenter
+            model: root.player ? root.player.dl_formato : []
+            currentIndex: root.player ? root.player.formatoIndex : -1
+            enabled: root.player !== null && root.player.dl_formato_enabled
+            onActivated: (index) => root.player.dl_formato_change(index)
+        }
+    }
+}
