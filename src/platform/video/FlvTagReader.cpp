@@ -70,12 +70,15 @@ FlvTagReader::Status FlvTagReader::feed(const QByteArray& bytes, QList<FlvTagDat
             break;
         }
     }
-    // Keep only what is not read yet.
-    if (m_pos >= m_buffer.size())
+    // Keep only what is not read yet. The read part is dropped once it is the larger half: dropping it
+    // on every append would copy a long wait for one big tag (or a long run of garbage) each time.
+    if (m_pos >= m_buffer.size()) {
         m_buffer.clear();
-    else if (m_pos > 0)
+        m_pos = 0;
+    } else if (m_pos > m_buffer.size() / 2) {
         m_buffer = m_buffer.mid(m_pos);
-    m_pos = 0;
+        m_pos = 0;
+    }
     return m_status;
 }
 
