@@ -1,8 +1,11 @@
 // The pieces of the backend call protocol that need no server: parameter texts, the form encoding,
 // zlib, the closed-call-code list, call codes and the reading of replies.
+#include "HostileReplies.h"
+#include "MemoryPeak.h"
 #include "communication/BackendCall.h"
 #include "communication/BackendForm.h"
 #include "communication/BackendReply.h"
+#include "communication/BackendReplyLimits.h"
 #include "communication/ClosedCallCodes.h"
 #include "communication/Zlib.h"
 #include "framework/async/events/ExtraInfoError.h"
@@ -233,6 +236,111 @@ private slots:
         const QString once = extra;
         QVERIFY(!BackendReply::read(bytes, BackendCall::REQUEST_BINARY, extra));
         QCOMPARE(extra, once + once);
+    }
+
+    // The compact text is the tree's own (QDomNode::save with no indentation), written without recursion.
+    void compactXmlAsTheTreeWritesIt_data() {
+        QTest::addColumn<QString>("xml");
+        QTest::newRow("empty element") << "<a/>";
+        QTest::newRow("attributes") << "<a x=\"1\" y=\"dois\" z=\"\"><b/></a>";
+        QTest::newRow("escapes")
+            << "<a q=\"&quot;&lt;&amp;&gt;&#9;&#10;&#13;\">&lt;&amp;\"'&gt; ]]&gt; a\r\nb</a>";
+        QTest::newRow("mixed") << "<a>t1<b>t2<c/>t3</b>t4<d/></a>";
+        QTest::newRow("cdata, comment, pi") << "<a><![CDATA[x<y]]><!--c--><?p d?><b/></a>";
+        QTest::newRow("indented") << "<a>\n  <b k=\"v\">t</b>\n  <c/>\n</a>";
+        QTest::newRow("deep") << QString::fromLatin1(HostileReplies::nested("<r>", 200, "</r>"));
+    }
+    void compactXmlAsTheTreeWritesIt() {
+        QFETCH(QString, xml);
+        const QDomElement element = elementOf(xml);
+        QVERIFY(!element.isNull());
+        QString expected;
+        QTextStream stream(&expected);
+        element.save(stream, -1);
+        stream.flush();
+        QCOMPARE(BackendForm::compactXml(element), expected);
+        QCOMPARE(BackendForm::compactXml(element.firstChild()), [&] {
+            QString child;
+            QTextStream childStream(&child);
+            element.firstChild().save(childStream, -1);
+            childStream.flush();
+            return child;
+        }());
+    }
+
+    // A tree deeper than any stack frame budget would allow a recursive writer.
+    void compactXmlOfADeepTree() {
+        QDomDocument document;
+        QDomElement parent = document.appendChild(document.createElement("r")).toElement();
+        for (int i = 0; i < 5000; ++i)
+            parent = parent.appendChild(document.createElement("a")).toElement();
+        QCOMPARE(BackendForm::compactXml(document.documentElement()),
+                 "<r>" + QString("<a>").repeated(4999) + "<a/>" + QString("</a>").repeated(4999) + "</r>");
+    }
+
+    // A debug body as deep as the limit lets through still shows its markup.
+    void debugBodyAtTheDepthLimit() {
+        const int levels = BackendReplyLimits::maxElementDepth - 2; // the root and the body are two
+        QString extra;
+        const auto read = BackendReply::read(
+            HostileReplies::compressed(HostileReplies::nested(
+                "<r error=\"-1\" debug=\"true\"><message>m</message><body>", levels, "</body></r>")),
+            BackendCall::REQUEST_BINARY, extra);
+        QVERIFY2(read, qPrintable(extra.left(300)));
+        QCOMPARE((*read)->errorCode(), -1);
+        QVERIFY2((*read)->errorMessage().startsWith("m\n\n<body><a><a>"),
+                 qPrintable((*read)->errorMessage().left(40)));
+        QCOMPARE((*read)->errorMessage().count("<a>"), levels - 1); // the innermost is <a/>
+    }
+
+    // Replies that crashed, froze or exhausted the client: each is a reply that cannot be interpreted,
+    // read in little memory.
+    void hostileReplies_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("debug body 5000 deep")
+            << HostileReplies::deepDebugError() << QStringLiteral("XML: mais de 256 níveis");
+        QTest::newRow("success 100000 deep")
+            << HostileReplies::deepSuccess() << QStringLiteral("XML: mais de 256 níveis");
+        QTest::newRow("1 GiB of zeros") << HostileReplies::zeroBomb() << QStringLiteral("XML:");
+        QTest::newRow("1 GiB of blanks")
+            << HostileReplies::blankBomb() << QStringLiteral("zlib: more than 67108864 bytes");
+        QTest::newRow("1000000 producers")
+            << HostileReplies::producerList(1000000) << QStringLiteral("XML: mais de 200000 elementos");
+    }
+    void hostileReplies() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, failure);
+        QVERIFY(MemoryPeak::resetOwn());
+        QString extra;
+        QVERIFY(!BackendReply::read(bytes, BackendCall::REQUEST_BINARY, extra));
+        const qint64 peakKb = MemoryPeak::peakKb();
+        qInfo("%s: %lld bytes sent, peak %lld KiB", QTest::currentDataTag(), qint64(bytes.size()), peakKb);
+        QVERIFY2(extra.startsWith("Erro:" + failure), qPrintable(extra.left(200)));
+        QVERIFY2(extra.size() < 2 * BackendReplyLimits::maxQuotedBytes, "the quoted data is bounded");
+        QVERIFY2(peakKb < MemoryPeak::ceilingKb, qPrintable(QString::number(peakKb)));
+    }
+
+    // As many elements as the limit allows: read, and the list is all there.
+    void repliesAtTheElementLimit() {
+        const qint64 items = BackendReplyLimits::maxElements - 3; // root, body, list
+        QString extra;
+        const auto read =
+            BackendReply::read(HostileReplies::producerList(items), BackendCall::REQUEST_BINARY, extra);
+        QVERIFY2(read, qPrintable(extra.left(300)));
+        QVERIFY((*read)->success());
+        QCOMPARE((*read)->body().firstChildElement("lista_produtora").childNodes().size(), int(items));
+        extra.clear();
+        QVERIFY(
+            !BackendReply::read(HostileReplies::producerList(items + 1), BackendCall::REQUEST_BINARY, extra));
+    }
+
+    // The text format has the same limits, without the inflation.
+    void textRepliesHaveTheLimits() {
+        QString extra;
+        QVERIFY(!BackendReply::read(HostileReplies::nested("<r><body>", 300, "</body></r>"),
+                                    BackendCall::REQUEST_TEXT, extra));
+        QVERIFY2(extra.startsWith("Erro:XML: mais de 256 níveis"), qPrintable(extra.left(200)));
     }
 
     void responseCopy() {
