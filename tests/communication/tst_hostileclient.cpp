@@ -1,0 +1,107 @@
+// The real client, offscreen, against a small hostile backend: the replies that crashed, froze or
+// exhausted it leave it running, done with them at once, and under its memory ceiling. The same
+// deep body through merovantv-tool call.
+#include "CaptureServer.h"
+#include "ClientProcess.h"
+#include "HostileReplies.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/resource.h>
+
+namespace {
+using Behaviour = CaptureServer::Behaviour;
+
+// A store that takes the client straight to the home screen, which asks for the favourite producers.
+void writeHomeStore(const QString& folder) {
+    QFile store(folder + QStringLiteral("/kest_login.json"));
+    store.open(QIODevice::WriteOnly);
+    store.write(R"({"nr_versao_assistente":"1.0","listaProdutorasFavoritos":["11"]})");
+}
+} // namespace
+
+class TestHostileClient : public QObject {
+    Q_OBJECT
+
+private slots:
+    // merovantv-tool call crashed on the deep debug body; it now reports the reply as uninterpretable.
+    void toolCallReportsTheDeepBody() {
+        CaptureServer server;
+        server.setDefault(Behaviour::Answer, HostileReplies::deepDebugError());
+        QProcess tool;
+        tool.start(qEnvironmentVariable("MRV_BIN_DIR") + QStringLiteral("/merovantv-tool"),
+                   {QStringLiteral("call"), QStringLiteral("--backend"), server.url(),
+                    QStringLiteral("selectProdutora")});
+        QVERIFY(tool.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(tool.state() == QProcess::NotRunning, 30000);
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), 1);
+        const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+        QVERIFY2(out.startsWith(QStringLiteral("error -2: A resposta do servidor não pôde ser interpretada.\n"
+                                               "Erro:XML: mais de 256 níveis")),
+                 qPrintable(out.left(300)));
+        // The largest child so far: the tool tests come before any client is started.
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        qInfo("merovantv-tool call peak %ld KiB", usage.ru_maxrss);
+        QVERIFY(usage.ru_maxrss < MemoryPeak::ceilingKb);
+    }
+
+    // The tool took 9.5 GB for a reply that inflates to 1 GiB.
+    void toolCallReportsTheInflationBomb() {
+        CaptureServer server;
+        server.setDefault(Behaviour::Answer, HostileReplies::blankBomb());
+        QProcess tool;
+        tool.start(qEnvironmentVariable("MRV_BIN_DIR") + QStringLiteral("/merovantv-tool"),
+                   {QStringLiteral("call"), QStringLiteral("--backend"), server.url(),
+                    QStringLiteral("selectProdutora")});
+        QVERIFY(tool.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(tool.state() == QProcess::NotRunning, 60000);
+        QCOMPARE(tool.exitCode(), 1);
+        QVERIFY(
+            QString::fromUtf8(tool.readAllStandardOutput()).contains("Erro:zlib: more than 67108864 bytes"));
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        qInfo("merovantv-tool call peak %ld KiB", usage.ru_maxrss);
+        QVERIFY(usage.ru_maxrss < MemoryPeak::ceilingKb);
+    }
+
+    void clientSurvivesHostileReplies_data() {
+        QTest::addColumn<int>("behaviour");
+        QTest::addColumn<QByteArray>("reply");
+        const int answer = int(Behaviour::Answer);
+        QTest::newRow("debug body 5000 deep") << answer << HostileReplies::deepDebugError();
+        QTest::newRow("success 100000 deep") << answer << HostileReplies::deepSuccess();
+        QTest::newRow("1 GiB of zeros") << answer << HostileReplies::zeroBomb();
+        QTest::newRow("1 GiB of blanks") << answer << HostileReplies::blankBomb();
+        QTest::newRow("endless body") << int(Behaviour::Endless) << QByteArray();
+        QTest::newRow("1000000 producers") << answer << HostileReplies::producerList(1000000);
+    }
+    void clientSurvivesHostileReplies() {
+        QFETCH(int, behaviour);
+        QFETCH(QByteArray, reply);
+        CaptureServer server;
+        server.setDefault(Behaviour(behaviour), reply);
+        QTemporaryDir data;
+        writeHomeStore(data.path());
+        ClientProcess client(server.url(), data.path());
+        QTRY_VERIFY_WITH_TIMEOUT(!server.requests.isEmpty(), 30000);
+        QCOMPARE(server.requests.first().header("Backend-Action"), QByteArray("selectProdutora"));
+        if (Behaviour(behaviour) == Behaviour::Endless)
+            QTRY_VERIFY_WITH_TIMEOUT(server.endlessLeft, 30000); // the client gave the body up
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(server.allWritten(), 30000);
+        QVERIFY2(client.waitIdle(),
+                 qPrintable(client.running() ? QStringLiteral("still busy") : client.exitDescription()));
+        const qint64 peakKb = client.peakKb();
+        qInfo("%s: %lld bytes sent, client peak %lld KiB", QTest::currentDataTag(),
+              Behaviour(behaviour) == Behaviour::Endless ? server.endlessBytes : qint64(reply.size()),
+              peakKb);
+        QVERIFY(client.running());
+        QVERIFY2(peakKb > 0 && peakKb < MemoryPeak::ceilingKb, qPrintable(QString::number(peakKb)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHostileClient)
+#include "tst_hostileclient.moc"
