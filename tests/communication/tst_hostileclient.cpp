@@ -25,45 +25,38 @@ class TestHostileClient : public QObject {
     Q_OBJECT
 
 private slots:
-    // merovantv-tool call crashed on the deep debug body; it now reports the reply as uninterpretable.
-    void toolCallReportsTheDeepBody() {
-        CaptureServer server;
-        server.setDefault(Behaviour::Answer, HostileReplies::deepDebugError());
-        QProcess tool;
-        tool.start(qEnvironmentVariable("MRV_BIN_DIR") + QStringLiteral("/merovantv-tool"),
-                   {QStringLiteral("call"), QStringLiteral("--backend"), server.url(),
-                    QStringLiteral("selectProdutora")});
-        QVERIFY(tool.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(tool.state() == QProcess::NotRunning, 30000);
-        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(tool.exitCode(), 1);
-        const QString out = QString::fromUtf8(tool.readAllStandardOutput());
-        QVERIFY2(out.startsWith(QStringLiteral("error -2: A resposta do servidor não pôde ser interpretada.\n"
-                                               "Erro:XML: mais de 256 níveis")),
-                 qPrintable(out.left(300)));
-        // The largest child so far: the tool tests come before any client is started.
-        rusage usage{};
-        getrusage(RUSAGE_CHILDREN, &usage);
-        qInfo("merovantv-tool call peak %ld KiB", usage.ru_maxrss);
-        QVERIFY(usage.ru_maxrss < MemoryPeak::ceilingKb);
+    // merovantv-tool call crashed on the deep debug body and took 9.5 GB for a reply that inflates to
+    // 1 GiB; it now reports each as a reply that cannot be interpreted.
+    void toolCallReportsHostileReplies_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("debug body 5000 deep")
+            << HostileReplies::deepDebugError() << QStringLiteral("Erro:XML: mais de 256 níveis");
+        QTest::newRow("1 GiB of blanks")
+            << HostileReplies::blankBomb() << QStringLiteral("Erro:zlib: more than 67108864 bytes");
     }
-
-    // The tool took 9.5 GB for a reply that inflates to 1 GiB.
-    void toolCallReportsTheInflationBomb() {
+    void toolCallReportsHostileReplies() {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, failure);
         CaptureServer server;
-        server.setDefault(Behaviour::Answer, HostileReplies::blankBomb());
+        server.setDefault(Behaviour::Answer, reply);
         QProcess tool;
         tool.start(qEnvironmentVariable("MRV_BIN_DIR") + QStringLiteral("/merovantv-tool"),
                    {QStringLiteral("call"), QStringLiteral("--backend"), server.url(),
                     QStringLiteral("selectProdutora")});
         QVERIFY(tool.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(tool.state() == QProcess::NotRunning, 60000);
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
         QCOMPARE(tool.exitCode(), 1);
-        QVERIFY(
-            QString::fromUtf8(tool.readAllStandardOutput()).contains("Erro:zlib: more than 67108864 bytes"));
+        const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+        QVERIFY2(
+            out.startsWith(QStringLiteral("error -2: A resposta do servidor não pôde ser interpretada.\n") +
+                           failure),
+            qPrintable(out.left(300)));
+        // The largest child so far: these rows come before any client is started, the smaller first.
         rusage usage{};
         getrusage(RUSAGE_CHILDREN, &usage);
-        qInfo("merovantv-tool call peak %ld KiB", usage.ru_maxrss);
+        qInfo("%s: merovantv-tool call peak %ld KiB", QTest::currentDataTag(), usage.ru_maxrss);
         QVERIFY(usage.ru_maxrss < MemoryPeak::ceilingKb);
     }
 
