@@ -7,18 +7,30 @@
 #include <QProcessEnvironment>
 #include <QtTest>
 
+#include <unistd.h>
+
 // The real client (merovantv from MRV_BIN_DIR) run offscreen by a test against a backend of the test's
 // own, with its settings store in a folder of the test's. The test's event loop keeps running while it
 // waits, so that a server in the test process goes on answering.
 class ClientProcess {
 public:
-    ClientProcess(const QString& backendUrl, const QString& dataDir) {
+    // launcher: a program (and its arguments) that runs the client, such as one that drops privileges.
+    ClientProcess(const QString& backendUrl, const QString& dataDir, const QStringList& launcher = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_process.setProcessEnvironment(env);
-        m_process.start(qEnvironmentVariable("MRV_BIN_DIR") + QStringLiteral("/merovantv"),
-                        {QStringLiteral("--backend"), backendUrl, QStringLiteral("--data-dir"), dataDir});
+        QStringList command = launcher;
+        command << qEnvironmentVariable("MRV_BIN_DIR") + QStringLiteral("/merovantv")
+                << QStringLiteral("--backend") << backendUrl << QStringLiteral("--data-dir") << dataDir;
+        m_process.start(command.takeFirst(), command);
         m_process.waitForStarted();
+    }
+
+    // Runs a program without the power to read files whatever their permissions (as root has).
+    static QStringList withoutFileOverride() {
+        if (::geteuid() != 0)
+            return {};
+        return {QStringLiteral("setpriv"), QStringLiteral("--bounding-set=-dac_override,-dac_read_search")};
     }
     ~ClientProcess() {
         m_process.kill();

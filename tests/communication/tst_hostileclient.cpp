@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 using Behaviour = CaptureServer::Behaviour;
@@ -93,6 +94,59 @@ private slots:
               peakKb);
         QVERIFY(client.running());
         QVERIFY2(peakKb > 0 && peakKb < MemoryPeak::ceilingKb, qPrintable(QString::number(peakKb)));
+    }
+
+    // A store the client cannot use: it says why on standard error and starts on defaults at once,
+    // without blocking or reading for ever. A file it may not read is left as it is.
+    void clientStartsBesideAStoreItCannotUse_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("fifo") << "fifo"
+                              << "is not a regular file";
+        QTest::newRow("link to /dev/zero") << "zero"
+                                           << "is not a regular file";
+        QTest::newRow("no permission") << "forbidden"
+                                       << "cannot be opened (Permission denied)";
+    }
+    void clientStartsBesideAStoreItCannotUse() {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        CaptureServer server;
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        const QString path = data.path() + QStringLiteral("/kest_login.json");
+        const QByteArray stored = R"({"usuario":"ana","nr_versao_assistente":"1.0"})";
+        QStringList launcher;
+        if (kind == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == "zero") {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(stored);
+            file.close();
+            QVERIFY(file.setPermissions({}));
+            QVERIFY(::chmod(QFile::encodeName(data.path()).constData(), 0777) == 0);
+            launcher = ClientProcess::withoutFileOverride();
+        }
+        ClientProcess client(server.url(), data.path(), launcher);
+        QTRY_VERIFY2_WITH_TIMEOUT(client.errorOutput().contains(said) || !client.running(),
+                                  qPrintable(client.errorOutput()), 30000);
+        QVERIFY2(client.waitIdle(),
+                 qPrintable(client.running() ? QStringLiteral("still busy") : client.exitDescription()));
+        QVERIFY2(client.errorOutput().contains(said), qPrintable(client.errorOutput()));
+        const qint64 peakKb = client.peakKb();
+        qInfo("%s: client peak %lld KiB", QTest::currentDataTag(), peakKb);
+        QVERIFY(peakKb < MemoryPeak::ceilingKb);
+        if (kind == "forbidden") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly)); // as the test's own user
+            QCOMPARE(file.readAll(), stored);
+            QCOMPARE(QDir(data.path()).entryList(QDir::Files | QDir::System).size(), 1);
+        } else {
+            QVERIFY(QDir(data.path()).entryList(QDir::System).filter(".unreadable-").size() == 1);
+        }
     }
 };
 
