@@ -96,6 +96,22 @@ private slots:
         QVERIFY2(peakKb > 0 && peakKb < MemoryPeak::ceilingKb, qPrintable(QString::number(peakKb)));
     }
 
+    // As many producers as the element limit lets through: read and listed, linearly (the client is
+    // done within the wait), without a crash. The tree of such a reply alone takes some 2.5 KiB an
+    // element with attributes, so this one is measured, not held to the ceiling.
+    void clientListsAReplyAtTheElementLimit() {
+        CaptureServer server;
+        server.setDefault(Behaviour::Answer, HostileReplies::producerList(199997));
+        QTemporaryDir data;
+        writeHomeStore(data.path());
+        ClientProcess client(server.url(), data.path());
+        QTRY_VERIFY_WITH_TIMEOUT(!server.requests.isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.allWritten(), 30000);
+        QVERIFY2(client.waitIdle(),
+                 qPrintable(client.running() ? QStringLiteral("still busy") : client.exitDescription()));
+        qInfo("199997 producers: client peak %lld KiB", client.peakKb());
+    }
+
     // A store the client cannot use: it says why on standard error and starts on defaults at once,
     // without blocking or reading for ever. A file it may not read is left as it is.
     void clientStartsBesideAStoreItCannotUse_data() {
