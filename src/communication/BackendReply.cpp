@@ -18,7 +18,8 @@ QString bodyText(const QDomElement& body) {
 
 std::optional<BackendResponsePtr> BackendReply::read(const QByteArray& raw, int dataFormat,
                                                      QString& extraInfo) {
-    XmlLimitScan scan(BackendReplyLimits::maxElementDepth, BackendReplyLimits::maxElements);
+    XmlLimitScan scan({BackendReplyLimits::maxElementDepth, BackendReplyLimits::maxElements,
+                       BackendReplyLimits::maxAttributesPerElement, BackendReplyLimits::maxAttributes});
     QByteArray text = raw;
     QString failure;
     if (dataFormat == BackendCall::REQUEST_BINARY) {

@@ -14,6 +14,9 @@ struct BackendReplyLimits {
     static constexpr int maxElementDepth = 256;
     // Elements in one reply, the root included.
     static constexpr qint64 maxElements = 200000;
+    // Attributes of one element (the parser's cost grows with their square), and in one reply.
+    static constexpr qint64 maxAttributesPerElement = 1024;
+    static constexpr qint64 maxAttributes = 1000000;
     // Bytes of an uninterpretable reply quoted in the error's extra information.
     static constexpr qint64 maxQuotedBytes = 64 * 1024;
 };

@@ -1,14 +1,19 @@
 #include "communication/XmlLimitScan.h"
 
-XmlLimitScan::XmlLimitScan(int maxDepth, qint64 maxElements)
-    : m_maxDepth(maxDepth), m_maxElements(maxElements) {}
+XmlLimitScan::XmlLimitScan(const Limits& limits)
+    : m_maxDepth(limits.maxDepth), m_maxElements(limits.maxElements),
+      m_markup(limits.maxAttributesPerElement, limits.maxAttributes) {}
 
 // The text is decoded here, as the tree's parse will decode it (UTF-8 whatever the declaration says), so
 // that both read the same characters.
 bool XmlLimitScan::add(const char* data, qsizetype size) {
     if (!m_failure.isEmpty())
         return false;
-    m_reader.addData(QString(m_decoder.decode(QByteArrayView(data, size))));
+    // The markup is followed before the parser sees it: attributes counted, long runs of text cut.
+    QByteArray kept;
+    if (!m_markup.add(data, size, kept))
+        return fail(m_markup.failure());
+    m_reader.addData(QString(m_decoder.decode(kept)));
     return readTokens();
 }
 

@@ -1,16 +1,24 @@
 #pragma once
 
+#include "communication/XmlMarkupFilter.h"
+
 #include <QString>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
 // Reads XML text as it arrives, building nothing, and stops at the first fault or as soon as the text
-// passes a limit on element depth or element count. A tree is built only from text this has read
-// whole, so that neither the time nor the memory of the parse depends on anything but the limits and
-// the size.
+// passes a limit on element depth, element count or attributes (of one element and in all). A tree is built
+// only from text this has read whole, so that neither the time nor the memory of the parse depends on
+// anything but the limits and the size.
 class XmlLimitScan {
 public:
-    XmlLimitScan(int maxDepth, qint64 maxElements);
+    struct Limits {
+        int maxDepth;
+        qint64 maxElements;
+        qint64 maxAttributesPerElement;
+        qint64 maxAttributes;
+    };
+    explicit XmlLimitScan(const Limits& limits);
 
     // Reads more of the text, UTF-8 encoded (a sequence may be split between pieces). False once the
     // text is known to be bad or past a limit: the rest need not be read.
@@ -26,6 +34,7 @@ private:
 
     int m_maxDepth;
     qint64 m_maxElements;
+    XmlMarkupFilter m_markup;
     int m_depth = 0;
     qint64 m_elements = 0;
     QStringDecoder m_decoder{QStringDecoder::Utf8};

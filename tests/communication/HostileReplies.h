@@ -77,4 +77,16 @@ inline QByteArray producerList(qint64 count) {
                           "</lista_produtora></body></r>");
 }
 
+// count attributes with distinct names, perElement to an element: the parser compared each with every
+// other one of its element.
+inline QByteArray manyAttributes(qint64 count, qint64 perElement) {
+    QByteArray xml = "<r><body>";
+    for (qint64 i = 0; i < count; ++i) {
+        if (i % perElement == 0)
+            xml += i == 0 ? "<e" : "/><e";
+        xml += " a" + QByteArray::number(i) + "=\"\"";
+    }
+    return compressed(xml + "/></body></r>");
+}
+
 } // namespace HostileReplies

@@ -258,6 +258,9 @@ private slots:
             << answer << HostileReplies::blankBomb() << QStringLiteral("Erro:zlib: more than 67108864 bytes");
         QTest::newRow("1000000 producers") << answer << HostileReplies::producerList(1000000)
                                            << QStringLiteral("Erro:XML: mais de 200000 elementos");
+        QTest::newRow("1000000 attributes in one element")
+            << answer << HostileReplies::manyAttributes(1000000, 1000000)
+            << QStringLiteral("Erro:XML: mais de 1024 atributos num elemento");
         QTest::newRow("endless body") << int(Behaviour::Endless) << QByteArray()
                                       << QStringLiteral("Erro:resposta com mais de 16777216 bytes");
     }

@@ -7,6 +7,7 @@
 #include "communication/BackendReply.h"
 #include "communication/BackendReplyLimits.h"
 #include "communication/ClosedCallCodes.h"
+#include "communication/XmlMarkupFilter.h"
 #include "communication/Zlib.h"
 #include "framework/async/events/ExtraInfoError.h"
 
@@ -307,6 +308,11 @@ private slots:
             << HostileReplies::blankBomb() << QStringLiteral("zlib: more than 67108864 bytes");
         QTest::newRow("1000000 producers")
             << HostileReplies::producerList(1000000) << QStringLiteral("XML: mais de 200000 elementos");
+        QTest::newRow("1000000 attributes in one element")
+            << HostileReplies::manyAttributes(1000000, 1000000)
+            << QStringLiteral("XML: mais de 1024 atributos num elemento");
+        QTest::newRow("2000000 attributes") << HostileReplies::manyAttributes(2000000, 1000)
+                                            << QStringLiteral("XML: mais de 1000000 atributos");
     }
     void hostileReplies() {
         QFETCH(QByteArray, bytes);
@@ -333,6 +339,66 @@ private slots:
         extra.clear();
         QVERIFY(
             !BackendReply::read(HostileReplies::producerList(items + 1), BackendCall::REQUEST_BINARY, extra));
+    }
+
+    // Attributes are counted from the bytes, ahead of the parser: the count agrees with the parser's,
+    // wherever the text is cut into pieces, and '=' outside tags is no attribute.
+    void attributeCountFollowsTheMarkup_data() {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::newRow("tags") << QByteArray("<r a=\"1\" b='2'><body c = \"3\"/><x/></r>");
+        QTest::newRow("values with markup") << QByteArray("<r a=\"x>y=z\" b='\"=' c=\"'\"/>");
+        QTest::newRow("text") << QByteArray("<r>a=b &amp; c=d<e f=\"1\">=</e></r>");
+        QTest::newRow("comments") << QByteArray(
+            "<!-- a=b <x y=\"1\"> --><r><!----><!-- -x=- --><e a=\"1\"/></r>");
+        QTest::newRow("cdata") << QByteArray("<r><![CDATA[<x a=\"1\"> ]] > ]]><e b=\"2\"/></r>");
+        QTest::newRow("instructions")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><?p a=\"1\"?><e b=\"2\"/></r>");
+        QTest::newRow("document type")
+            << QByteArray("<!DOCTYPE r [<!ENTITY e \"<i a='1'/> > x=y\"><!-- it's = --><?p q='>'?>"
+                          "<!ATTLIST r d CDATA \"v=>\">]><r z=\"1\">&e;</r>");
+    }
+    void attributeCountFollowsTheMarkup() {
+        QFETCH(QByteArray, xml);
+        QXmlStreamReader reader(xml);
+        qint64 expected = 0;
+        while (!reader.atEnd())
+            if (reader.readNext() == QXmlStreamReader::StartElement)
+                expected += reader.attributes().size();
+        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+        if (xml.contains("&e;"))
+            expected -= 1 + 1; // the entity's element and the declared default are not in the text
+        for (qsizetype cut = 0; cut <= xml.size(); ++cut) {
+            XmlMarkupFilter count(1000, 1000);
+            QByteArray kept;
+            QVERIFY(count.add(xml.constData(), cut, kept));
+            QVERIFY(count.add(xml.constData() + cut, xml.size() - cut, kept));
+            QCOMPARE(count.counted(), expected);
+            QCOMPARE(kept, xml); // nothing here is long enough to be cut
+        }
+    }
+
+    // Long runs of plain characters reach the parser cut short, wherever the pieces are cut; the markup
+    // stays whole, so the text is as well-formed as before.
+    void longRunsAreCutForTheParser() {
+        const QByteArray run(10000, 'x');
+        const QByteArray xml = "<r a=\"" + run + "&amp;" + run + "\">" + run + "]" + run + "<![CDATA[" + run +
+                               "]]><!--" + run + "--></r>";
+        // A run is every plain character in a row: "amp;" and "CDATA[" open theirs.
+        const auto xs = [](int n) { return QByteArray(n, 'x'); };
+        const QByteArray expected = "<r a=\"" + xs(4096) + "&amp;" + xs(4092) + "\">" + xs(4096) + "]" +
+                                    xs(4096) + "<![CDATA[" + xs(4090) + "]]><!--" + xs(4096) + "--></r>";
+        for (qsizetype piece : {qsizetype(1000), qsizetype(4096), qsizetype(65536)}) {
+            XmlMarkupFilter filter(10, 10);
+            QByteArray kept;
+            for (qsizetype at = 0; at < xml.size(); at += piece)
+                QVERIFY(filter.add(xml.constData() + at, qMin(piece, xml.size() - at), kept));
+            QCOMPARE(kept, expected);
+            QCOMPARE(filter.counted(), 1);
+        }
+        QXmlStreamReader reader(expected);
+        while (!reader.atEnd())
+            reader.readNext();
+        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
     }
 
     // The text format has the same limits, without the inflation.

@@ -70,6 +70,9 @@ private slots:
         QTest::newRow("1 GiB of zeros") << answer << HostileReplies::zeroBomb();
         QTest::newRow("1 GiB of blanks") << answer << HostileReplies::blankBomb();
         QTest::newRow("endless body") << int(Behaviour::Endless) << QByteArray();
+        QTest::newRow("1000000 attributes in one element")
+            << answer << HostileReplies::manyAttributes(1000000, 1000000);
+        QTest::newRow("2000000 attributes") << answer << HostileReplies::manyAttributes(2000000, 1000);
         QTest::newRow("1000000 producers") << answer << HostileReplies::producerList(1000000);
     }
     void clientSurvivesHostileReplies() {
