@@ -50,7 +50,7 @@ private:
     char m_quote = 0;
     char m_last = 0; // the two characters before, for the ends of comments and sections
     char m_lastButOne = 0;
-    int m_depth = 0; // open brackets of the declaration
+    int m_depth = 0;  // open brackets of the declaration
     qint64 m_run = 0; // plain characters in a row
     QString m_failure;
 };
