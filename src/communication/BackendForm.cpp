@@ -1,11 +1,11 @@
 #include "communication/BackendForm.h"
 
+#include "communication/CompactXml.h"
 #include "framework/util/DataUtil.h"
 
 #include <QDateTime>
 #include <QDomElement>
 #include <QLocale>
-#include <QTextStream>
 #include <QUrl>
 
 namespace {
@@ -51,10 +51,7 @@ std::optional<QString> BackendForm::textOf(const QVariant& value) {
 }
 
 QString BackendForm::compactXml(const QDomNode& node) {
-    QString text;
-    QTextStream stream(&text);
-    node.save(stream, -1);
-    return text;
+    return CompactXml::write(node);
 }
 
 BackendForm::Fields BackendForm::fieldsOf(const QVariantMap& parameters) {

@@ -2,6 +2,7 @@
 
 #include "communication/BackendCall.h"
 #include "communication/BackendReply.h"
+#include "communication/BackendReplyLimits.h"
 #include "framework/async/events/ExtraInfoError.h"
 #include "framework/async/events/SimpleError.h"
 #include "platform/time/TimeSource.h"
@@ -9,6 +10,10 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+
+namespace {
+constexpr qint64 kReadBufferBytes = 1024 * 1024;
+}
 
 BackendRequest::BackendRequest(BackendCall* call, Encoded encoded, QString callCode,
                                QStringList reportedCodes, int dataFormat, int timeoutSeconds, int tries)
@@ -26,7 +31,12 @@ BackendRequest::~BackendRequest() {
 
 void BackendRequest::startTry() {
     ++m_tryCount;
+    m_body.clear();
     m_reply = BackendCall::network()->post(m_encoded.request, m_encoded.body);
+    // The body is taken as it comes, so that neither this nor the network's own buffer grows past the
+    // limit before the try is given up.
+    m_reply->setReadBufferSize(kReadBufferBytes);
+    connect(m_reply, &QNetworkReply::readyRead, this, &BackendRequest::reply_readyRead);
     connect(m_reply, &QNetworkReply::finished, this, &BackendRequest::reply_finished);
     if (m_timeoutMs > 0) // a time-out of 0 waits for the transport alone
         m_timer->start(m_timeoutMs);
@@ -35,6 +45,7 @@ void BackendRequest::startTry() {
 // Drops the try in flight: its reply is aborted and will not be heard from.
 void BackendRequest::stopTry() {
     m_timer->stop();
+    m_body.clear();
     if (QNetworkReply* reply = m_reply.data()) {
         m_reply.clear();
         disconnect(reply, nullptr, this, nullptr);
@@ -49,6 +60,38 @@ void BackendRequest::timeout_run() {
         std::make_shared<SimpleError>(QStringLiteral("Tempo esgotado na comunicação com o servidor.")));
 }
 
+void BackendRequest::reply_readyRead() {
+    QNetworkReply* reply = m_reply.data();
+    if (!reply || sender() != reply || takeBody(reply))
+        return;
+    // Past the limit: the try is given up at once, however much more is coming.
+    m_timer->stop();
+    m_reply.clear();
+    disconnect(reply, nullptr, this, nullptr);
+    reply->abort();
+    reply->deleteLater(); // it is still emitting
+    uninterpretable();
+}
+
+// Moves what has arrived into the body; false once the body is past the limit (then noted in the extra
+// information).
+bool BackendRequest::takeBody(QNetworkReply* reply) {
+    const qint64 room = BackendReplyLimits::maxReplyBytes + 1 - m_body.size();
+    m_body += reply->read(qMin(room, reply->bytesAvailable()));
+    if (m_body.size() <= BackendReplyLimits::maxReplyBytes)
+        return true;
+    BackendReply::noteFailure(
+        QStringLiteral("resposta com mais de %1 bytes").arg(BackendReplyLimits::maxReplyBytes), m_body,
+        m_body.size(), m_extraInfo);
+    m_body.clear();
+    return false;
+}
+
+void BackendRequest::uninterpretable() {
+    communicationFailure(std::make_shared<ExtraInfoError>(
+        QStringLiteral("A resposta do servidor não pôde ser interpretada."), m_extraInfo));
+}
+
 void BackendRequest::reply_finished() {
     QNetworkReply* reply = m_reply.data();
     if (!reply || sender() != reply)
@@ -58,16 +101,20 @@ void BackendRequest::reply_finished() {
     releaseAnswered();
     m_answered = reply;
     if (reply->error() != QNetworkReply::NoError) {
+        m_body.clear();
         communicationFailure(std::make_shared<ExtraInfoError>(
             QStringLiteral("Falha na comunicação com o servidor."),
             QStringLiteral("Erro:") + reply->errorString() + QLatin1Char('\n')));
         return;
     }
+    if (!takeBody(reply)) {
+        uninterpretable();
+        return;
+    }
     const std::optional<BackendResponsePtr> response =
-        BackendReply::read(reply->readAll(), m_dataFormat, m_extraInfo);
+        BackendReply::read(std::exchange(m_body, {}), m_dataFormat, m_extraInfo);
     if (!response) {
-        communicationFailure(std::make_shared<ExtraInfoError>(
-            QStringLiteral("A resposta do servidor não pôde ser interpretada."), m_extraInfo));
+        uninterpretable();
         return;
     }
     finish(*response);

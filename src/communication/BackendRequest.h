@@ -34,7 +34,10 @@ public:
 
 private:
     void timeout_run();
+    void reply_readyRead();
     void reply_finished();
+    bool takeBody(QNetworkReply* reply);
+    void uninterpretable();
     void stopTry();
     void communicationFailure(const ErrorPtr& error);
     bool triesLeft() const;
@@ -50,6 +53,7 @@ private:
     int m_tries;
     int m_tryCount = 0;
     QString m_extraInfo;
+    QByteArray m_body;                  // of the try in flight
     QPointer<QNetworkReply> m_reply;    // the try in flight
     QPointer<QNetworkReply> m_answered; // the reply read last
     bool m_delivering = false;

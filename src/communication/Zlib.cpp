@@ -25,39 +25,59 @@ QByteArray Zlib::compress(const QByteArray& bytes) {
     return status == Z_STREAM_END ? out : QByteArray();
 }
 
-std::optional<QByteArray> Zlib::decompress(const QByteArray& bytes, QString* error, qsizetype maxSize) {
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK) {
+Zlib::Outcome Zlib::inflate(const QByteArray& bytes, qsizetype maxSize, const Sink& take, QString* error) {
+    const auto fail = [error](const QString& reason) {
         if (error)
-            *error = QStringLiteral("zlib: inflateInit failed");
-        return std::nullopt;
-    }
+            *error = QStringLiteral("zlib: ") + reason;
+        return Outcome::Failed;
+    };
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return fail(QStringLiteral("inflateInit failed"));
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
     stream.avail_in = uInt(bytes.size());
-    QByteArray out;
-    char chunk[16384];
+    char chunk[65536];
+    qsizetype produced = 0;
     int status = Z_OK;
+    Outcome outcome = Outcome::Complete;
+    QString reason;
     while (status == Z_OK) {
         stream.next_out = reinterpret_cast<Bytef*>(chunk);
         stream.avail_out = sizeof chunk;
-        status = inflate(&stream, Z_NO_FLUSH);
-        out.append(chunk, qsizetype(sizeof chunk - stream.avail_out));
-        if (status == Z_BUF_ERROR && stream.avail_in == 0)
-            break; // ran out of input before the stream's end
-        if (maxSize > 0 && out.size() > maxSize) {
-            inflateEnd(&stream);
-            if (error)
-                *error = QStringLiteral("zlib: more than %1 bytes").arg(maxSize);
-            return std::nullopt;
+        status = ::inflate(&stream, Z_NO_FLUSH);
+        const qsizetype size = qsizetype(sizeof chunk - stream.avail_out);
+        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+            reason = stream.msg ? QString::fromLatin1(stream.msg) : QString();
+            break;
         }
+        if (maxSize > 0 && produced + size > maxSize) {
+            reason = QStringLiteral("more than %1 bytes").arg(maxSize);
+            status = Z_DATA_ERROR;
+            break;
+        }
+        produced += size;
+        if (size > 0 && !take(chunk, size)) {
+            outcome = Outcome::Stopped;
+            break;
+        }
+        // Z_BUF_ERROR here: the input ran out before the stream's end.
     }
-    const QString reason = stream.msg ? QString::fromLatin1(stream.msg) : QString();
     inflateEnd(&stream);
-    if (status != Z_STREAM_END) {
-        if (error)
-            *error = QStringLiteral("zlib: ") +
-                     (reason.isEmpty() ? QStringLiteral("incomplete or invalid compressed data") : reason);
+    if (outcome == Outcome::Stopped || status == Z_STREAM_END)
+        return outcome;
+    return fail(reason.isEmpty() ? QStringLiteral("incomplete or invalid compressed data") : reason);
+}
+
+std::optional<QByteArray> Zlib::decompress(const QByteArray& bytes, QString* error, qsizetype maxSize) {
+    QByteArray out;
+    const Outcome outcome = inflate(
+        bytes, maxSize,
+        [&out](const char* data, qsizetype size) {
+            out.append(data, size);
+            return true;
+        },
+        error);
+    if (outcome != Outcome::Complete)
         return std::nullopt;
-    }
     return out;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <optional>
 
 // The persistent settings store "kest_login": typed values (a text, or a list of texts) under text
 // keys. Every write is on the device when gravar returns.
@@ -24,8 +25,10 @@ public:
     static void close();
 
 private:
+    enum class Load { Read, Unreadable, Forbidden };
     static QVariantMap& store();
-    static bool load(const QString& path, QVariantMap& into);
+    static Load load(const QString& path, QVariantMap& into);
+    static std::optional<QByteArray> readRegularFile(int fd);
     static void moveAside(const QString& path);
     static bool writeDurably(const QString& path, const QByteArray& bytes);
 };

@@ -14,6 +14,8 @@ CaptureServer::CaptureServer() {
             socket->setParent(this);
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
             connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                if (socket->property("endless").toBool())
+                    endlessLeft = true;
                 m_buffers.remove(socket);
                 socket->deleteLater();
             });
@@ -79,5 +81,35 @@ void CaptureServer::respond(QTcpSocket* socket) {
         break;
     case Behaviour::Hold:
         break;
+    case Behaviour::Partial:
+        socket->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                      QByteArray::number(what.second.size(), 16) + "\r\n" + what.second + "\r\n");
+        break;
+    case Behaviour::Endless:
+        socket->setProperty("endless", true);
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nTransfer-Encoding: "
+                      "chunked\r\n\r\n");
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { writeEndless(socket); });
+        writeEndless(socket);
+        break;
     }
+}
+
+// Keeps a few chunks waiting in the socket, so that the body comes as fast as the peer takes it.
+void CaptureServer::writeEndless(QTcpSocket* socket) {
+    static const QByteArray chunk = [] {
+        const QByteArray data(256 * 1024, 'x');
+        return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+    }();
+    while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * chunk.size()) {
+        socket->write(chunk);
+        endlessBytes += 256 * 1024;
+    }
+}
+
+bool CaptureServer::allWritten() const {
+    for (const QTcpSocket* socket : findChildren<QTcpSocket*>())
+        if (socket->bytesToWrite() > 0)
+            return false;
+    return true;
 }

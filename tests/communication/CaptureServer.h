@@ -8,11 +8,13 @@
 #include <QTcpSocket>
 
 // A loopback HTTP peer that keeps every request exactly as it came (header lines in order, body) and
-// answers as the test tells it: with a reply body, never (held), or by closing the connection.
+// answers as the test tells it: with a reply body, never (held), by closing the connection, with a chunked
+// body that starts and then stops coming (partial), or with a chunked body that never ends (endless: it
+// is written as fast as the peer reads, until the peer goes away).
 class CaptureServer : public QObject {
     Q_OBJECT
 public:
-    enum class Behaviour { Answer, Hold, Close };
+    enum class Behaviour { Answer, Hold, Close, Partial, Endless };
 
     struct Request {
         QByteArray method, path;
@@ -29,6 +31,11 @@ public:
     void setDefault(Behaviour behaviour, const QByteArray& reply = {});
 
     QList<Request> requests;
+    // Body bytes written by endless answers; whether a peer left in the middle of one.
+    qint64 endlessBytes = 0;
+    bool endlessLeft = false;
+    // Whether everything answered so far has left this side.
+    bool allWritten() const;
 
 signals:
     void received();
@@ -36,6 +43,7 @@ signals:
 private:
     void readFrom(QTcpSocket* socket);
     void respond(QTcpSocket* socket);
+    void writeEndless(QTcpSocket* socket);
 
     QTcpServer m_server;
     QMap<QTcpSocket*, QByteArray> m_buffers;

@@ -1,8 +1,11 @@
 // BackendCall against a loopback peer that records the exact requests: both wire formats, tries and
 // time-outs on the manual clock, the busy answer, the closed call codes, and calls that go away.
 #include "CaptureServer.h"
+#include "HostileReplies.h"
+#include "MemoryPeak.h"
 #include "communication/BackendCall.h"
 #include "communication/BackendForm.h"
+#include "communication/BackendReplyLimits.h"
 #include "communication/ClosedCallCodes.h"
 #include "communication/Zlib.h"
 #include "framework/async/events/ExtraInfoError.h"
@@ -236,6 +239,72 @@ private slots:
         const auto extra = std::dynamic_pointer_cast<ExtraInfoError>(m_responses.first()->error());
         QVERIFY(extra);
         QCOMPARE(extra->extraInfo().count(QStringLiteral("Dados:garbage\n")), 2); // grown over both tries
+    }
+
+    // Replies that crashed, froze or exhausted the client: each ends the try as a reply that cannot be
+    // interpreted, in little memory; an endless body is given up once past the limit.
+    void hostileReplies_data() {
+        QTest::addColumn<int>("behaviour");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("failure");
+        const int answer = int(Behaviour::Answer);
+        QTest::newRow("debug body 5000 deep")
+            << answer << HostileReplies::deepDebugError() << QStringLiteral("Erro:XML: mais de 256 níveis");
+        QTest::newRow("success 100000 deep")
+            << answer << HostileReplies::deepSuccess() << QStringLiteral("Erro:XML: mais de 256 níveis");
+        QTest::newRow("1 GiB of zeros")
+            << answer << HostileReplies::zeroBomb() << QStringLiteral("Erro:XML:");
+        QTest::newRow("1 GiB of blanks")
+            << answer << HostileReplies::blankBomb() << QStringLiteral("Erro:zlib: more than 67108864 bytes");
+        QTest::newRow("1000000 producers") << answer << HostileReplies::producerList(1000000)
+                                           << QStringLiteral("Erro:XML: mais de 20000 elementos");
+        QTest::newRow("1000000 attributes in one element")
+            << answer << HostileReplies::manyAttributes(1000000, 1000000)
+            << QStringLiteral("Erro:XML: mais de 1024 atributos num elemento");
+        QTest::newRow("endless body") << int(Behaviour::Endless) << QByteArray()
+                                      << QStringLiteral("Erro:resposta com mais de 16777216 bytes");
+    }
+    void hostileReplies() {
+        QFETCH(int, behaviour);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, failure);
+        m_server->setDefault(Behaviour(behaviour), reply);
+        QVERIFY(MemoryPeak::resetOwn());
+        QObject owner;
+        makeCall(&owner)->send();
+        QTRY_COMPARE_WITH_TIMEOUT(m_responses.size(), 1, 60000);
+        const qint64 peakKb = MemoryPeak::peakKb();
+        qInfo("%s: peak %lld KiB of the test process", QTest::currentDataTag(), peakKb);
+        const BackendResponsePtr& response = m_responses.first();
+        QCOMPARE(response->errorCode(), BackendResponse::ERROR_COMMUNICATION);
+        QCOMPARE(response->errorMessage(),
+                 QStringLiteral("A resposta do servidor não pôde ser interpretada."));
+        const auto extra = std::dynamic_pointer_cast<ExtraInfoError>(response->error());
+        QVERIFY(extra);
+        QVERIFY2(extra->extraInfo().startsWith(failure), qPrintable(extra->extraInfo().left(200)));
+        QVERIFY2(peakKb < MemoryPeak::ceilingKb, qPrintable(QString::number(peakKb)));
+        if (Behaviour(behaviour) == Behaviour::Endless) {
+            QTRY_VERIFY(m_server->endlessLeft); // the client hung up
+            QVERIFY(m_server->endlessBytes < 4 * BackendReplyLimits::maxReplyBytes);
+        }
+    }
+
+    // A body that starts and then stops coming does not hold the call past its time-out.
+    void timeOutWhileTheBodyComes() {
+        ManualTimeSource clock;
+        TimeSource::setInstance(&clock);
+        m_server->setDefault(Behaviour::Partial, QByteArray(1000, 'x'));
+        QObject owner;
+        makeCall(&owner)->send();
+        QVERIFY(waitForRequests(1));
+        QTRY_VERIFY(m_server->allWritten());
+        QTest::qWait(100); // the part sent has arrived
+        clock.advance(29999);
+        QCOMPARE(m_responses.size(), 0);
+        clock.advance(1);
+        QCOMPARE(m_responses.size(), 1);
+        QCOMPARE(m_responses.first()->errorMessage(),
+                 QStringLiteral("Tempo esgotado na comunicação com o servidor."));
     }
 
     // The busy answer comes inside send; the first send still answers later.

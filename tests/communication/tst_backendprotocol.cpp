@@ -1,9 +1,13 @@
 // The pieces of the backend call protocol that need no server: parameter texts, the form encoding,
 // zlib, the closed-call-code list, call codes and the reading of replies.
+#include "HostileReplies.h"
+#include "MemoryPeak.h"
 #include "communication/BackendCall.h"
 #include "communication/BackendForm.h"
 #include "communication/BackendReply.h"
+#include "communication/BackendReplyLimits.h"
 #include "communication/ClosedCallCodes.h"
+#include "communication/XmlMarkupFilter.h"
 #include "communication/Zlib.h"
 #include "framework/async/events/ExtraInfoError.h"
 
@@ -233,6 +237,176 @@ private slots:
         const QString once = extra;
         QVERIFY(!BackendReply::read(bytes, BackendCall::REQUEST_BINARY, extra));
         QCOMPARE(extra, once + once);
+    }
+
+    // The compact text is the tree's own (QDomNode::save with no indentation), written without recursion.
+    void compactXmlAsTheTreeWritesIt_data() {
+        QTest::addColumn<QString>("xml");
+        QTest::newRow("empty element") << "<a/>";
+        QTest::newRow("attributes") << "<a x=\"1\" y=\"dois\" z=\"\"><b/></a>";
+        QTest::newRow("escapes")
+            << "<a q=\"&quot;&lt;&amp;&gt;&#9;&#10;&#13;\">&lt;&amp;\"'&gt; ]]&gt; a\r\nb</a>";
+        QTest::newRow("mixed") << "<a>t1<b>t2<c/>t3</b>t4<d/></a>";
+        QTest::newRow("cdata, comment, pi") << "<a><![CDATA[x<y]]><!--c--><?p d?><b/></a>";
+        QTest::newRow("indented") << "<a>\n  <b k=\"v\">t</b>\n  <c/>\n</a>";
+        QTest::newRow("deep") << QString::fromLatin1(HostileReplies::nested("<r>", 200, "</r>"));
+    }
+    void compactXmlAsTheTreeWritesIt() {
+        QFETCH(QString, xml);
+        const QDomElement element = elementOf(xml);
+        QVERIFY(!element.isNull());
+        QString expected;
+        QTextStream stream(&expected);
+        element.save(stream, -1);
+        stream.flush();
+        QCOMPARE(BackendForm::compactXml(element), expected);
+        QCOMPARE(BackendForm::compactXml(element.firstChild()), [&] {
+            QString child;
+            QTextStream childStream(&child);
+            element.firstChild().save(childStream, -1);
+            childStream.flush();
+            return child;
+        }());
+    }
+
+    // A tree deeper than any stack frame budget would allow a recursive writer.
+    void compactXmlOfADeepTree() {
+        QDomDocument document;
+        QDomElement parent = document.appendChild(document.createElement("r")).toElement();
+        for (int i = 0; i < 5000; ++i)
+            parent = parent.appendChild(document.createElement("a")).toElement();
+        QCOMPARE(BackendForm::compactXml(document.documentElement()),
+                 "<r>" + QString("<a>").repeated(4999) + "<a/>" + QString("</a>").repeated(4999) + "</r>");
+    }
+
+    // A debug body as deep as the limit lets through still shows its markup.
+    void debugBodyAtTheDepthLimit() {
+        const int levels = BackendReplyLimits::maxElementDepth - 2; // the root and the body are two
+        QString extra;
+        const auto read = BackendReply::read(
+            HostileReplies::compressed(HostileReplies::nested(
+                "<r error=\"-1\" debug=\"true\"><message>m</message><body>", levels, "</body></r>")),
+            BackendCall::REQUEST_BINARY, extra);
+        QVERIFY2(read, qPrintable(extra.left(300)));
+        QCOMPARE((*read)->errorCode(), -1);
+        QVERIFY2((*read)->errorMessage().startsWith("m\n\n<body><a><a>"),
+                 qPrintable((*read)->errorMessage().left(40)));
+        QCOMPARE((*read)->errorMessage().count("<a>"), levels - 1); // the innermost is <a/>
+    }
+
+    // Replies that crashed, froze or exhausted the client: each is a reply that cannot be interpreted,
+    // read in little memory.
+    void hostileReplies_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("debug body 5000 deep")
+            << HostileReplies::deepDebugError() << QStringLiteral("XML: mais de 256 níveis");
+        QTest::newRow("success 100000 deep")
+            << HostileReplies::deepSuccess() << QStringLiteral("XML: mais de 256 níveis");
+        QTest::newRow("1 GiB of zeros") << HostileReplies::zeroBomb() << QStringLiteral("XML:");
+        QTest::newRow("1 GiB of blanks")
+            << HostileReplies::blankBomb() << QStringLiteral("zlib: more than 67108864 bytes");
+        QTest::newRow("1000000 producers")
+            << HostileReplies::producerList(1000000) << QStringLiteral("XML: mais de 20000 elementos");
+        QTest::newRow("1000000 attributes in one element")
+            << HostileReplies::manyAttributes(1000000, 1000000)
+            << QStringLiteral("XML: mais de 1024 atributos num elemento");
+        QTest::newRow("2000000 attributes") << HostileReplies::manyAttributes(2000000, 1000)
+                                            << QStringLiteral("XML: mais de 200000 atributos");
+    }
+    void hostileReplies() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, failure);
+        QVERIFY(MemoryPeak::resetOwn());
+        QString extra;
+        QVERIFY(!BackendReply::read(bytes, BackendCall::REQUEST_BINARY, extra));
+        const qint64 peakKb = MemoryPeak::peakKb();
+        qInfo("%s: %lld bytes sent, peak %lld KiB", QTest::currentDataTag(), qint64(bytes.size()), peakKb);
+        QVERIFY2(extra.startsWith("Erro:" + failure), qPrintable(extra.left(200)));
+        QVERIFY2(extra.size() < 2 * BackendReplyLimits::maxQuotedBytes, "the quoted data is bounded");
+        QVERIFY2(peakKb < MemoryPeak::ceilingKb, qPrintable(QString::number(peakKb)));
+    }
+
+    // As many elements as the limit allows: read, and the list is all there.
+    void repliesAtTheElementLimit() {
+        const qint64 items = BackendReplyLimits::maxElements - 3; // root, body, list
+        QString extra;
+        const auto read =
+            BackendReply::read(HostileReplies::producerList(items), BackendCall::REQUEST_BINARY, extra);
+        QVERIFY2(read, qPrintable(extra.left(300)));
+        QVERIFY((*read)->success());
+        QCOMPARE((*read)->body().firstChildElement("lista_produtora").childNodes().size(), int(items));
+        extra.clear();
+        QVERIFY(
+            !BackendReply::read(HostileReplies::producerList(items + 1), BackendCall::REQUEST_BINARY, extra));
+    }
+
+    // Attributes are counted from the bytes, ahead of the parser: the count agrees with the parser's,
+    // wherever the text is cut into pieces, and '=' outside tags is no attribute.
+    void attributeCountFollowsTheMarkup_data() {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::newRow("tags") << QByteArray("<r a=\"1\" b='2'><body c = \"3\"/><x/></r>");
+        QTest::newRow("values with markup") << QByteArray("<r a=\"x>y=z\" b='\"=' c=\"'\"/>");
+        QTest::newRow("text") << QByteArray("<r>a=b &amp; c=d<e f=\"1\">=</e></r>");
+        QTest::newRow("comments") << QByteArray(
+            "<!-- a=b <x y=\"1\"> --><r><!----><!-- -x=- --><e a=\"1\"/></r>");
+        QTest::newRow("cdata") << QByteArray("<r><![CDATA[<x a=\"1\"> ]] > ]]><e b=\"2\"/></r>");
+        QTest::newRow("instructions")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><?p a=\"1\"?><e b=\"2\"/></r>");
+        QTest::newRow("document type")
+            << QByteArray("<!DOCTYPE r [<!ENTITY e \"<i a='1'/> > x=y\"><!-- it's = --><?p q='>'?>"
+                          "<!ATTLIST r d CDATA \"v=>\">]><r z=\"1\">&e;</r>");
+    }
+    void attributeCountFollowsTheMarkup() {
+        QFETCH(QByteArray, xml);
+        QXmlStreamReader reader(xml);
+        qint64 expected = 0;
+        while (!reader.atEnd())
+            if (reader.readNext() == QXmlStreamReader::StartElement)
+                expected += reader.attributes().size();
+        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+        if (xml.contains("&e;"))
+            expected -= 1 + 1; // the entity's element and the declared default are not in the text
+        for (qsizetype cut = 0; cut <= xml.size(); ++cut) {
+            XmlMarkupFilter count(1000, 1000);
+            QByteArray kept;
+            QVERIFY(count.add(xml.constData(), cut, kept));
+            QVERIFY(count.add(xml.constData() + cut, xml.size() - cut, kept));
+            QCOMPARE(count.counted(), expected);
+            QCOMPARE(kept, xml); // nothing here is long enough to be cut
+        }
+    }
+
+    // Long runs of plain characters reach the parser cut short, wherever the pieces are cut; the markup
+    // stays whole, so the text is as well-formed as before.
+    void longRunsAreCutForTheParser() {
+        const QByteArray run(10000, 'x');
+        const QByteArray xml = "<r a=\"" + run + "&amp;" + run + "\">" + run + "]" + run + "<![CDATA[" + run +
+                               "]]><!--" + run + "--></r>";
+        // A run is every plain character in a row: "amp;" and "CDATA[" open theirs.
+        const auto xs = [](int n) { return QByteArray(n, 'x'); };
+        const QByteArray expected = "<r a=\"" + xs(4096) + "&amp;" + xs(4092) + "\">" + xs(4096) + "]" +
+                                    xs(4096) + "<![CDATA[" + xs(4090) + "]]><!--" + xs(4096) + "--></r>";
+        for (qsizetype piece : {qsizetype(1000), qsizetype(4096), qsizetype(65536)}) {
+            XmlMarkupFilter filter(10, 10);
+            QByteArray kept;
+            for (qsizetype at = 0; at < xml.size(); at += piece)
+                QVERIFY(filter.add(xml.constData() + at, qMin(piece, xml.size() - at), kept));
+            QCOMPARE(kept, expected);
+            QCOMPARE(filter.counted(), 1);
+        }
+        QXmlStreamReader reader(expected);
+        while (!reader.atEnd())
+            reader.readNext();
+        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+    }
+
+    // The text format has the same limits, without the inflation.
+    void textRepliesHaveTheLimits() {
+        QString extra;
+        QVERIFY(!BackendReply::read(HostileReplies::nested("<r><body>", 300, "</body></r>"),
+                                    BackendCall::REQUEST_TEXT, extra));
+        QVERIFY2(extra.startsWith("Erro:XML: mais de 256 níveis"), qPrintable(extra.left(200)));
     }
 
     void responseCopy() {

@@ -1,13 +1,18 @@
+#include "ClientProcess.h"
 #include "util/DadosLocais.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
+#include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 // In the child process: writes numbered values for ever, until the parent kills it.
@@ -20,8 +25,30 @@ int runWriter(const QString& directory) {
     }
 }
 
+// In the child process: reads a key and writes another, as a start-up and a setting would.
+int runReader(const QString& directory) {
+    DadosLocais::setDirectory(directory);
+    std::printf("usuario=%s\n", qPrintable(DadosLocais::retornar(QStringLiteral("usuario")).toString()));
+    DadosLocais::gravar(QStringLiteral("cd_idioma_preferencia"), QStringLiteral("1"));
+    return 0;
+}
+
 QStringList storeFiles(const QString& directory) {
-    return QDir(directory).entryList(QDir::Files | QDir::Hidden);
+    return QDir(directory).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+void writeStore(const QByteArray& content) {
+    QFile file(DadosLocais::filePath());
+    file.open(QIODevice::WriteOnly);
+    file.write(content);
+    file.close();
+    DadosLocais::close();
+}
+
+QJsonObject storedObject() {
+    QFile file(DadosLocais::filePath());
+    file.open(QIODevice::ReadOnly);
+    return QJsonDocument::fromJson(file.readAll()).object();
 }
 } // namespace
 
@@ -81,14 +108,87 @@ private slots:
         QCOMPARE(DadosLocais::retornar(QStringLiteral("usuario")).toString(), QStringLiteral("ana"));
     }
 
-    void unexpectedValueTypesReadAsText() {
-        QFile file(DadosLocais::filePath());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("{\"usuario\": 12, \"senha\": null, \"cd_rede_produtora\": {\"a\": 1}}");
-        file.close();
+    // Values of kinds the store does not read are read as "" and kept as they stand when other keys
+    // are written.
+    void valuesOfOtherKindsAreKept() {
+        const QByteArray stored =
+            R"({"usuario": 12, "ativo": true, "senha": null, "cd_rede_produtora": {"a": 1},
+            "listaProdutorasFavoritos": [11, "13"], "idioma_preferencia": "Português"})";
+        writeStore(stored);
+        for (const char* key : {"usuario", "ativo", "senha", "cd_rede_produtora", "listaProdutorasFavoritos"})
+            QCOMPARE(DadosLocais::retornar(QString::fromLatin1(key)), QVariant(QString()));
+        QCOMPARE(DadosLocais::retornar(QStringLiteral("idioma_preferencia")).toString(),
+                 QStringLiteral("Português"));
+
+        DadosLocais::gravar(QStringLiteral("cd_idioma_preferencia"), QStringLiteral("1"));
+        QJsonObject expected = QJsonDocument::fromJson(stored).object();
+        expected.insert(QStringLiteral("cd_idioma_preferencia"), QStringLiteral("1"));
+        QCOMPARE(storedObject(), expected);
         DadosLocais::close();
-        QCOMPARE(DadosLocais::retornar(QStringLiteral("senha")).toString(), QString());
-        QCOMPARE(DadosLocais::retornar(QStringLiteral("cd_rede_produtora")).toString(), QString());
+        QCOMPARE(DadosLocais::retornar(QStringLiteral("cd_idioma_preferencia")).toString(),
+                 QStringLiteral("1"));
+        // Writing such a key replaces the value like any other.
+        DadosLocais::gravar(QStringLiteral("usuario"), QStringLiteral("ana"));
+        QCOMPARE(storedObject().value(QStringLiteral("usuario")).toString(), QStringLiteral("ana"));
+    }
+
+    // Only a regular file of at most 4 MiB is read, and opening never waits: anything else in the
+    // store's place is moved aside at once and the application starts on defaults.
+    void onlyARegularFileIsRead_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("over 4 MiB") << "large";
+    }
+    void onlyARegularFileIsRead() {
+        QFETCH(QString, kind);
+        const QByteArray path = QFile::encodeName(DadosLocais::filePath());
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        else if (kind == "zero")
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), DadosLocais::filePath()));
+        else if (kind == "folder")
+            QVERIFY(QDir().mkdir(DadosLocais::filePath()));
+        else
+            writeStore("{\"usuario\":\"" + QByteArray(4 * 1024 * 1024, 'a') + "\"}");
+        DadosLocais::close();
+        QCOMPARE(DadosLocais::retornar(QStringLiteral("usuario")), QVariant(QString()));
+        const QStringList left =
+            QDir(m_dir.path())
+                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(left.size(), 1);
+        QVERIFY2(left.first().startsWith(QStringLiteral("kest_login.json.unreadable-")),
+                 qPrintable(left.first()));
+        DadosLocais::gravar(QStringLiteral("usuario"), QStringLiteral("ana"));
+        DadosLocais::close();
+        QCOMPARE(DadosLocais::retornar(QStringLiteral("usuario")).toString(), QStringLiteral("ana"));
+    }
+
+    // A store this process may not read stays where it is, unchanged, also when keys are written; the
+    // application runs on defaults and says why.
+    void storeWithoutPermissionIsLeftAlone() {
+        const QByteArray stored = R"({"usuario":"ana"})";
+        writeStore(stored);
+        QVERIFY(QFile::setPermissions(DadosLocais::filePath(), {}));
+        QProcess reader;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MRV_STORE_READER"), m_dir.path());
+        reader.setProcessEnvironment(env);
+        QStringList command = ClientProcess::withoutFileOverride();
+        command << QCoreApplication::applicationFilePath();
+        reader.start(command.takeFirst(), command);
+        QVERIFY(reader.waitForFinished(30000));
+        QCOMPARE(reader.exitCode(), 0);
+        QCOMPARE(reader.readAllStandardOutput(), QByteArray("usuario=\n"));
+        const QByteArray said = reader.readAllStandardError();
+        QVERIFY2(said.contains("cannot be opened (Permission denied)") && said.contains("left as it is"),
+                 said.constData());
+        QVERIFY(QFile::setPermissions(DadosLocais::filePath(), QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(storeFiles(m_dir.path()), QStringList{QStringLiteral("kest_login.json")});
+        QFile file(DadosLocais::filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), stored);
     }
 
     // A process killed in the middle of its writes leaves the old or the new store, never a broken one.
@@ -117,6 +217,8 @@ private slots:
 int main(int argc, char** argv) {
     if (const QString dir = qEnvironmentVariable("MRV_STORE_WRITER"); !dir.isEmpty())
         return runWriter(dir);
+    if (const QString dir = qEnvironmentVariable("MRV_STORE_READER"); !dir.isEmpty())
+        return runReader(dir);
     QCoreApplication app(argc, argv);
     TestDadosLocais test;
     return QTest::qExec(&test, argc, argv);

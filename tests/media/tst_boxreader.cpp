@@ -5,7 +5,10 @@
 #include "tv/util/mp4/boxes/MediaDataBox.h"
 #include "tv/util/mp4/boxes/MovieBox.h"
 #include "tv/util/mp4/boxes/MovieFragmentBox.h"
+#include "tv/util/mp4/boxes/SampleDescriptionBox.h"
+#include "tv/util/mp4/boxes/SampleEntry.h"
 #include "tv/util/mp4/boxes/SegmentParser.h"
+#include "tv/util/mp4/boxes/SegmentScan.h"
 
 #include <QtTest>
 
@@ -82,6 +85,10 @@ private slots:
     void badInput_endsInAnError_data();
     void badInput_endsInAnError();
     void truncatedRealPieces_neverReadOutside();
+    void configurationSearch_indexAgreesWithTheScan();
+    void manySampleEntries_readInOnePass();
+    void overreachingBoxes_stopAtTheBudget_data();
+    void overreachingBoxes_stopAtTheBudget();
 };
 
 void TestBoxReader::parse_shortBuffers_data() {
@@ -452,6 +459,78 @@ void TestBoxReader::truncatedRealPieces_neverReadOutside() {
             } catch (const MediaError&) {
             }
         }
+    }
+}
+
+// The index that answers repeated searches gives what the search itself gives, from every position,
+// in buffers thick with first letters and near misses ("aavcC" is missed from its first byte on).
+void TestBoxReader::configurationSearch_indexAgreesWithTheScan() {
+    QRandomGenerator random(11);
+    const QByteArray alphabet("aavcCx");
+    for (int round = 0; round < 40; ++round) {
+        QByteArray bytes(200 + round, 'x');
+        for (char& c : bytes)
+            c = alphabet.at(random.bounded(int(alphabet.size())));
+        const ByteBuffer buffer(bytes);
+        QList<qint64> scanned;
+        for (qint64 from = 0; from <= buffer.length() + 1; ++from)
+            scanned.append(SegmentScan::find(buffer, from, Box::code("avcC")));
+        const SegmentScan scan(buffer);
+        SegmentScan::find(buffer, 0, Box::code("avcC"));
+        for (qint64 from = 0; from <= buffer.length() + 1; ++from)
+            QCOMPARE(SegmentScan::find(buffer, from, Box::code("avcC")), scanned.at(from));
+    }
+}
+
+// 160 000 tiny entries before the real one: each searches the rest of the buffer for its "avcC", and
+// all of them together read it once. Each finds the real entry's record.
+void TestBoxReader::manySampleEntries_readInOnePass() {
+    constexpr int tiny = 160000;
+    QByteArray entries;
+    entries.reserve(tiny * 8 + 200);
+    for (int i = 0; i < tiny; ++i)
+        entries += u32(8) + "avc1";
+    entries += avc1(avcRecord);
+    const QByteArray stsdBox = fullBox("stsd", 0, 0, u32(tiny + 1) + entries);
+    const QByteArray piece = box(
+        "moov",
+        box("trak", tkhd(1) + box("mdia", mdhd(90000) + hdlr("vide") + box("minf", box("stbl", stsdBox)))));
+    const auto boxes = parseAll(piece);
+    QCOMPARE(boxes.size(), 1);
+    const auto& moov = static_cast<const MovieBox&>(*boxes.first());
+    const auto& found = moov.traks().first()->mdia()->minf()->stbl()->stsd()->sampleEntries();
+    QCOMPARE(found.size(), tiny + 1);
+    QCOMPARE(found.first()->data()->toByteArray(), avcRecord);
+    QCOMPARE(found.last()->data()->toByteArray(), avcRecord);
+}
+
+void TestBoxReader::overreachingBoxes_stopAtTheBudget_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    constexpr int count = 20000;
+    // Tracks of 16 bytes whose media box claims the rest of the movie: each walks all the tracks after it.
+    QByteArray traks;
+    for (int i = 0; i < count; ++i) {
+        const quint32 rest = quint32((count - i) * 16 - 8);
+        traks += u32(16) + "trak" + u32(rest) + "mdia";
+    }
+    QTest::newRow("media reaching past their tracks") << box("moov", traks);
+    // Runs of 20 bytes whose samples claim the rest of the fragment: each would keep all of it.
+    QByteArray truns;
+    for (int i = 0; i < count; ++i) {
+        const quint32 rest = quint32((count - i - 1) * 20 / 4);
+        truns += u32(20) + "trun" + u32(0x201) + u32(rest) + u32(0);
+    }
+    QTest::newRow("runs reaching past their boxes") << box("moof", box("traf", tfhd(1) + truns));
+}
+
+void TestBoxReader::overreachingBoxes_stopAtTheBudget() {
+    QFETCH(QByteArray, bytes);
+    try {
+        parseAll(bytes);
+        QFAIL("read whole");
+    } catch (const MediaError& error) {
+        QVERIFY2(error.message().startsWith("More boxes and samples than a piece of"),
+                 qPrintable(error.message()));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Box.h"
 
 #include "tv/util/MediaError.h"
+#include "tv/util/mp4/boxes/SegmentScan.h"
 
 QByteArray Box::typeText(quint32 type) {
     const char text[4] = {char(type >> 24), char(type >> 16), char(type >> 8), char(type)};
@@ -25,6 +26,7 @@ void Box::parse(ByteBuffer& buffer) {
     // Children are not checked against this box's bounds: only the buffer's end stops a read.
     buffer.setPosition(m_start + 8);
     while (buffer.position() < end()) {
+        SegmentScan::spend(1);
         const Header child = readHeader(buffer);
         parseChildBox(child.type, child.start, child.size, buffer);
         buffer.setPosition(child.end());

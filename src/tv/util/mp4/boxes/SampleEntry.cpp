@@ -1,30 +1,15 @@
 #include "SampleEntry.h"
 
-#include <cstring>
+#include "tv/util/mp4/boxes/SegmentScan.h"
 
 void SampleEntry::goToBox(ByteBuffer& buffer, quint32 type) {
-    const uchar first = uchar(type >> 24);
-    const uchar rest[3] = {uchar(type >> 16), uchar(type >> 8), uchar(type)};
-    const uchar* bytes = buffer.data();
-    const qint64 length = buffer.length();
-    qint64 at = qMax<qint64>(buffer.position(), 0);
-    while (at < length) {
-        const void* found = std::memchr(bytes + at, first, size_t(length - at));
-        if (!found)
-            break;
-        at = static_cast<const uchar*>(found) - bytes + 1;
-        if (length - at < 3)
-            break;
-        const bool match = std::memcmp(bytes + at, rest, 3) == 0;
-        // After a mismatch the scan goes on behind the three letters it compared.
-        at += 3;
-        if (match) {
-            buffer.setPosition(at - 8);
-            return;
-        }
+    const qint64 found = SegmentScan::find(buffer, qMax<qint64>(buffer.position(), 0), type);
+    if (found < 0) {
+        buffer.setPosition(buffer.length());
+        throw MediaError(
+            QStringLiteral("Couldn't find any '%1' box").arg(QString::fromLatin1(typeText(type))));
     }
-    buffer.setPosition(length);
-    throw MediaError(QStringLiteral("Couldn't find any '%1' box").arg(QString::fromLatin1(typeText(type))));
+    buffer.setPosition(found - 4); // the box's size comes before its type
 }
 
 quint8 SampleEntry::readDescriptorSize(ByteBuffer& buffer) {

@@ -4,6 +4,7 @@
 #include "tv/util/mp4/boxes/MediaDataBox.h"
 #include "tv/util/mp4/boxes/MovieBox.h"
 #include "tv/util/mp4/boxes/MovieFragmentBox.h"
+#include "tv/util/mp4/boxes/SegmentScan.h"
 
 namespace {
 template <class T> std::shared_ptr<Box> make(qint64 start, quint32 size) {
@@ -43,6 +44,7 @@ std::shared_ptr<const Box> SegmentParser::build(const Box::Header& header, ByteB
 }
 
 QList<std::shared_ptr<const Box>> SegmentParser::parse(ByteBuffer& buffer) {
+    const SegmentScan scan(buffer);
     QList<std::shared_ptr<const Box>> boxes;
     while (const std::optional<Box::Header> header = nextCompleteBox(buffer)) {
         if (std::shared_ptr<const Box> box = build(*header, buffer))
@@ -53,6 +55,7 @@ QList<std::shared_ptr<const Box>> SegmentParser::parse(ByteBuffer& buffer) {
 }
 
 std::shared_ptr<const Box> SegmentParser::searchBox(ByteBuffer& buffer, quint32 type) {
+    const SegmentScan scan(buffer);
     const qint64 entry = buffer.position();
     while (const std::optional<Box::Header> header = nextCompleteBox(buffer)) {
         if (header->type == type && typeList().contains(type)) {

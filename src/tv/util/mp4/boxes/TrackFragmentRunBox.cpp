@@ -1,5 +1,7 @@
 #include "TrackFragmentRunBox.h"
 
+#include "tv/util/mp4/boxes/SegmentScan.h"
+
 #include <bit>
 
 namespace {
@@ -21,6 +23,9 @@ void TrackFragmentRunBox::reserveSamples(quint32 count, qint64 bytesLeft) {
     // The count is not trusted for the allocation: no more samples than the bytes left can hold.
     const int fieldBytes = 4 * std::popcount(flags() & perSampleFields);
     const qsizetype samples = qsizetype(qMin<qint64>(count, bytesLeft / fieldBytes));
+    // Spent before anything is kept: runs that reach past their boxes must not each keep the rest of
+    // the buffer.
+    SegmentScan::spend(samples);
     if (flags() & SAMPLE_DURATION_PRESENT)
         m_sampleDuration.reserve(samples);
     if (flags() & SAMPLE_SIZE_PRESENT)

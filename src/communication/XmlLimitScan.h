@@ -1,0 +1,43 @@
+#pragma once
+
+#include "communication/XmlMarkupFilter.h"
+
+#include <QString>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+
+// Reads XML text as it arrives, building nothing, and stops at the first fault or as soon as the text
+// passes a limit on element depth, element count or attributes (of one element and in all). A tree is built
+// only from text this has read whole, so that neither the time nor the memory of the parse depends on
+// anything but the limits and the size.
+class XmlLimitScan {
+public:
+    struct Limits {
+        int maxDepth;
+        qint64 maxElements;
+        qint64 maxAttributesPerElement;
+        qint64 maxAttributes;
+    };
+    explicit XmlLimitScan(const Limits& limits);
+
+    // Reads more of the text, UTF-8 encoded (a sequence may be split between pieces). False once the
+    // text is known to be bad or past a limit: the rest need not be read.
+    bool add(const char* data, qsizetype size);
+    // After the last piece: whether the text was one whole document within the limits.
+    bool finish();
+    // Why it stopped, for the error's extra information.
+    QString failure() const { return m_failure; }
+
+private:
+    bool readTokens();
+    bool fail(const QString& reason);
+
+    int m_maxDepth;
+    qint64 m_maxElements;
+    XmlMarkupFilter m_markup;
+    int m_depth = 0;
+    qint64 m_elements = 0;
+    QStringDecoder m_decoder{QStringDecoder::Utf8};
+    QXmlStreamReader m_reader;
+    QString m_failure;
+};
