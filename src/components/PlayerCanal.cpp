@@ -202,6 +202,7 @@ void PlayerCanal::netConnectionDone() {
     m_stream->play();
     setSignal(true, 0, false);
     m_firstVideo = true;
+    m_played = false;
     startFeed();
 }
 
@@ -440,6 +441,8 @@ void PlayerCanal::takeNextPiece() {
 void PlayerCanal::onBufferFull() {
     if (m_loadingHeader)
         return;
+    m_played = true;
+    endStall();
     setVideoVisible(true);
     setVolume(1);
     if (m_firstVideo && !m_audioOnly)
@@ -460,8 +463,23 @@ void PlayerCanal::emptyDone() {
     startBufferTimeout();
     if (!m_loadingHeader)
         setBigBuffer();
-    ++m_stalls;
+    if (m_played && m_stallStartMs < 0) {
+        ++m_stalls;
+        m_stallStartMs = TimeSource::instance().elapsedMs();
+        emit countsChanged();
+    }
+}
+
+void PlayerCanal::endStall() {
+    if (m_stallStartMs < 0)
+        return;
+    m_rebufferMs += TimeSource::instance().elapsedMs() - m_stallStartMs;
+    m_stallStartMs = -1;
     emit countsChanged();
+}
+
+qint64 PlayerCanal::rebufferMs() const {
+    return m_rebufferMs + (m_stallStartMs < 0 ? 0 : TimeSource::instance().elapsedMs() - m_stallStartMs);
 }
 
 // --- stall timeout and buffer policy
