@@ -202,6 +202,7 @@ void PlayerCanal::netConnectionDone() {
     m_stream->play();
     setSignal(true, 0, false);
     m_firstVideo = true;
+    m_played = false;
     startFeed();
 }
 
@@ -408,11 +409,16 @@ void PlayerCanal::feedTimer_run() {
             emit countsChanged();
             break;
         }
-        if (piece->isHeader)
+        const bool newStream = piece->isHeader;
+        if (newStream)
             showNewVideo(*piece);
         // A piece that does not convert stays first: every pass stops at it, and the stall rule ends it.
         if (!appendPiece(piece))
             return;
+        // The new stream plays only once pieces follow its header: if none comes, reconnect as after
+        // a stall (the engine, still gathering, reports nothing more).
+        if (newStream)
+            startBufferTimeout();
     }
     checkPing(false);
     if (m_isPlaying && m_stream)
@@ -440,6 +446,8 @@ void PlayerCanal::takeNextPiece() {
 void PlayerCanal::onBufferFull() {
     if (m_loadingHeader)
         return;
+    m_played = true;
+    endStall();
     setVideoVisible(true);
     setVolume(1);
     if (m_firstVideo && !m_audioOnly)
@@ -460,8 +468,23 @@ void PlayerCanal::emptyDone() {
     startBufferTimeout();
     if (!m_loadingHeader)
         setBigBuffer();
-    ++m_stalls;
+    if (m_played && m_stallStartMs < 0) {
+        ++m_stalls;
+        m_stallStartMs = TimeSource::instance().elapsedMs();
+        emit countsChanged();
+    }
+}
+
+void PlayerCanal::endStall() {
+    if (m_stallStartMs < 0)
+        return;
+    m_rebufferMs += TimeSource::instance().elapsedMs() - m_stallStartMs;
+    m_stallStartMs = -1;
     emit countsChanged();
+}
+
+qint64 PlayerCanal::rebufferMs() const {
+    return m_rebufferMs + (m_stallStartMs < 0 ? 0 : TimeSource::instance().elapsedMs() - m_stallStartMs);
 }
 
 // --- stall timeout and buffer policy
@@ -537,8 +560,11 @@ void PlayerCanal::checkPing(bool final) {
 }
 
 void PlayerCanal::keepAliveAnswered(bool, bool active) {
-    if (!active && !m_killed)
-        showError(KeepAlive::LIMIT_MESSAGE);
+    if (active || m_killed)
+        return;
+    // The viewing may not go on: a stall timeout still pending must not start it again.
+    cancelBufferTimeout();
+    showError(KeepAlive::LIMIT_MESSAGE);
 }
 
 // --- what the screen shows

@@ -75,6 +75,8 @@ class PlayerCanal : public QObject {
     Q_PROPERTY(int reconnects READ reconnects NOTIFY countsChanged)
     Q_PROPERTY(int switches READ switches NOTIFY countsChanged)
     Q_PROPERTY(int keepalives READ keepalives NOTIFY countsChanged)
+    // Milliseconds spent stalled after playback had begun (until the buffer filled again).
+    Q_PROPERTY(qint64 rebufferMs READ rebufferMs NOTIFY countsChanged)
 
 public:
     enum class LoadingMode { Hidden, Connecting, Buffering, Syncing };
@@ -159,6 +161,7 @@ public:
     int reconnects() const { return m_reconnects; }
     int switches() const { return m_switches; }
     int keepalives() const { return m_keepalives; }
+    qint64 rebufferMs() const;
 
     // Readings for the tool and tests.
     bool isMp4() const { return m_isMp4; }
@@ -208,6 +211,7 @@ private:
     bool appendBytesOf(const CanalPiece& piece);
     void takeNextPiece();
     void emptyDone();
+    void endStall();
     void onBufferFull();
     void startBufferTimeout();
     void restartBufferTimeout();
@@ -282,4 +286,8 @@ private:
     int m_reconnects = 0;
     int m_switches = 0;
     int m_keepalives = 0;
+    // Playback began on this connection (a buffer full after the head piece's settle wait).
+    bool m_played = false;
+    qint64 m_stallStartMs = -1;
+    qint64 m_rebufferMs = 0;
 };
