@@ -6,5 +6,5 @@ target_include_directories(mrv_test_midiaviewing PUBLIC ${CMAKE_CURRENT_LIST_DIR
 foreach(test player_midia player_midia_faults player_midia_long)
     mrv_add_test(NAME ${test} SOURCES ${CMAKE_CURRENT_LIST_DIR}/${test}.cpp LIBS mrv_test_midiaviewing
                  TIMEOUT 240 LABELS integration)
-    add_dependencies(${test} merovantv-demo)
+    add_dependencies(${test} merovantv-demo merovantv-tool)
 endforeach()

@@ -1,6 +1,7 @@
 // The on-demand player against merovantv-demo, in real time on loopback: 201 to its end and again
 // from the start, 202 in both formats with a change in mid-play, 203 audio only, seeks forward and
 // back in both piece models.
+#include "ToolRun.h"
 #include "midia_viewing.h"
 
 #include <QTest>
@@ -88,6 +89,50 @@ private slots:
                                                                   .arg(player.elapsedSeconds())
                                                                   .arg(player.lb_info())));
         }
+    }
+
+    // merovantv-tool watch midia: the report of a viewing with a seek, one that reaches the end, and
+    // usage errors.
+    void watchTool_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("ended");
+        QTest::newRow("seek in mid-play") << QStringList{"202", "--seconds", "7", "--seek", "20@3"} << "no";
+        QTest::newRow("seek to the end") << QStringList{"201", "--seconds", "9", "--seek", "26@2"} << "yes";
+    }
+
+    void watchTool() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, ended);
+        const ToolRun run =
+            ToolRun::run(QStringList{"watch", "midia"} + args +
+                         QStringList{"--backend", m_demo->baseUrl() + "/sistema/backend", "--report"});
+        QCOMPARE(run.status, 0);
+        QMap<QString, QString> report;
+        for (const QString& line : run.lines())
+            report.insert(line.section(QStringLiteral(": "), 0, 0), line.section(QStringLiteral(": "), 1));
+        for (const char* name :
+             {"join_ms", "floor_ms", "frames", "stalls", "rebuffer_ms", "reconnects", "switches",
+              "keepalives", "peak_rss_kb", "status", "seeks", "seek_resume_ms", "ended", "pieces_fetched"})
+            QVERIFY2(report.contains(name), name);
+        QVERIFY(report["join_ms"].toLongLong() >= report["floor_ms"].toLongLong());
+        QCOMPARE(report["seeks"], QStringLiteral("1"));
+        QVERIFY(report["seek_resume_ms"].toLongLong() > 0);
+        QVERIFY(report["frames"].toLongLong() > 50);
+        QVERIFY(report["pieces_fetched"].toLongLong() > 3);
+        QCOMPARE(report["ended"], ended);
+        QCOMPARE(report["status"], QStringLiteral("playing"));
+    }
+
+    void watchToolUsage_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("bad seek") << QStringList{"201", "--seek", "20"};
+        QTest::newRow("bad format") << QStringList{"201", "--format", "x"};
+        QTest::newRow("no code") << QStringList{"--seconds", "3"};
+    }
+
+    void watchToolUsage() {
+        QFETCH(QStringList, args);
+        QCOMPARE(ToolRun::run(QStringList{"watch", "midia"} + args).status, 2);
     }
 };
 
