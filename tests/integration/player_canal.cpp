@@ -33,6 +33,7 @@ private slots:
     void downloaderPausedAboveMaxBufferTime();
     void slowDownloadTurnsTheBigBufferOn();
     void noContentServer();
+    void dropPointWithoutFieldsRetries();
     void failureTexts_data();
     void failureTexts();
 
@@ -380,6 +381,26 @@ void TestPlayerCanal::noContentServer() {
     QVERIFY(!m_player->stream());
     QCOMPARE(m_player->reconnects(), 0);
     QVERIFY(m_http->requests.isEmpty());
+}
+
+void TestPlayerCanal::dropPointWithoutFieldsRetries() {
+    QVERIFY(m_demo->setFaults(
+        QStringLiteral("backend.action=selectCanalDropPoint;backend.times=1;backend.reply=") +
+        QString::fromLatin1(
+            QUrl::toPercentEncoding("<resposta><body timeStamp=\"x\" headPiece=\"abc\"/></resposta>"))));
+    m_player->tocaCanalCodigo(QStringLiteral("103"));
+    QVERIFY(LiveViewing::waitUntil([&] {
+        pump(10);
+        return m_player->lb_info() == PlayerCanal::LOADING && m_player->bufferTimeoutPending();
+    }));
+    QVERIFY(!m_player->downloader());
+    pump(PlayerCanal::BUFFER_TIMEOUT_MS);
+    QCOMPARE(m_player->reconnects(), 1);
+    // The next start point is a good one.
+    QVERIFY(LiveViewing::waitUntil([&] {
+        pump(10);
+        return m_player->downloader() != nullptr;
+    }));
 }
 
 void TestPlayerCanal::failureTexts_data() {
