@@ -138,6 +138,7 @@ private slots:
     void keepAliveTiming();
     void keepAliveLimit();
     void streamFailed();
+    void engineErrorReport();
     void memoryBudget();
     void flvPieceWithoutMarkerIsFetchedAgain();
 
@@ -609,6 +610,22 @@ void TestPlayerMidia::streamFailed() {
     auto player = start();
     QVERIFY(runUntil([&] { return player->lb_info() == PlayerMidia::TRANSMISSAO_INDISPONIVEL; }, 5000));
     QVERIFY(!player->bu_conectar_enabled());
+    QVERIFY(!player->stream());
+}
+
+void TestPlayerMidia::engineErrorReport() {
+    describe({flvStream(flvFile(12), 2020, 30000)});
+    auto player = start();
+    QVERIFY(runUntil([&] { return player->hs_time_enabled(); }));
+    emit player->stream()->errorReport(VideoErrorKind::IoError, QStringLiteral("input/output"));
+    QCOMPARE(player->lb_info(), PlayerMidia::ERRO_DESCONHECIDO);
+    QCOMPARE(player->loadingMode(), PlayerMidia::LoadingMode::Hidden);
+    QVERIFY(!player->stream());
+    // The button stays enabled, and does nothing.
+    QVERIFY(player->bu_conectar_enabled());
+    const bool playing = player->isPlaying();
+    player->bu_conectar_click();
+    QCOMPARE(player->isPlaying(), playing);
     QVERIFY(!player->stream());
 }
 
