@@ -141,6 +141,7 @@ private slots:
     void engineErrorReport();
     void memoryBudget();
     void flvPieceWithoutMarkerIsFetchedAgain();
+    void failingPieceAskedAgainAndFeedWaits();
 
 private:
     // The medium the backend describes: its streams, served by answer().
@@ -675,6 +676,24 @@ void TestPlayerMidia::flvPieceWithoutMarkerIsFetchedAgain() {
     QCOMPARE(requestedPieces(), (QList<int>{0, 0}));
     answer();
     QVERIFY(runUntil([&] { return appended.size() == 1; }, 1000));
+}
+
+void TestPlayerMidia::failingPieceAskedAgainAndFeedWaits() {
+    describe({flvStream(flvFile(12), 2020, 30000)});
+    auto player = start();
+    m_autoAnswer = false;
+    for (qint64 t = 0; t < 8000; t += STEP_MS) {
+        run(STEP_MS);
+        for (ScriptedReply* request : m_http->open())
+            if (pieceOf(request) == 2)
+                request->answer(503, "not here");
+        answer();
+    }
+    QCOMPARE(player->playedPiece(), 1);
+    QVERIFY(!player->pieceArrived(2));
+    QVERIFY2(requestedPieces().count(2) > 10, qPrintable(QString::number(requestedPieces().count(2))));
+    QVERIFY(player->downloadWorkers() <= 2);
+    QVERIFY(player->bu_conectar_enabled());
 }
 
 QTEST_MAIN(TestPlayerMidia)
