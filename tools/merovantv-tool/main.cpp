@@ -43,6 +43,14 @@ const CommandHelp HELP[] = {
              "with sound, or --headless on a manual clock as fast as decoding goes. --report prints what\n"
              "the engine reported (notifications in order, frames, video size, final buffer length) as\n"
              "key: value lines."},
+    {"watch", "Plays a live channel (canal CODE) or an on-demand medium (midia CODE) headless with the\n"
+              "client's own player and video engine, against --backend URL, for --seconds N (30).\n"
+              "For media, --format CODE picks the stream, --seek S@AT seeks to S seconds once AT seconds\n"
+              "have been watched (repeatable), --budget MB bounds the fetched pieces held. --report\n"
+              "prints the viewing's figures as name: value lines (join_ms, floor_ms, frames, stalls,\n"
+              "rebuffer_ms, reconnects, switches, keepalives, peak_rss_kb, status; for media also\n"
+              "seeks, seek_resume_ms, ended, pieces_fetched). Exit status 0 when it played and ended\n"
+              "without an error text, 1 otherwise."},
     {"help", "Lists the commands, or explains COMMAND."},
 };
 
