@@ -283,9 +283,13 @@ private slots:
         ui.tap(ui.item("hs_time"), 0.67, 0.5);
         QTRY_VERIFY_WITH_TIMEOUT(midia->property("elapsedSeconds").toDouble() >= 17, 15000);
         QTRY_VERIFY(midia->property("isPlaying").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!midia->property("infoVisible").toBool(), 15000);
+        const qint64 beforeSeek = picturesDrawn();
+        QTRY_VERIFY_WITH_TIMEOUT(picturesDrawn() > beforeSeek + 10, 15000);
         showBars();
         ui.tap(ui.item("bu_conectar"));
         QTRY_VERIFY(!midia->property("isPlaying").toBool());
+        QVERIFY(!midia->property("infoVisible").toBool());
         ui.screenshot(QStringLiteral("player-midia-pausado"));
         ui.tap(ui.item("bu_conectar"));
         QTRY_VERIFY(midia->property("isPlaying").toBool());
