@@ -409,11 +409,16 @@ void PlayerCanal::feedTimer_run() {
             emit countsChanged();
             break;
         }
-        if (piece->isHeader)
+        const bool newStream = piece->isHeader;
+        if (newStream)
             showNewVideo(*piece);
         // A piece that does not convert stays first: every pass stops at it, and the stall rule ends it.
         if (!appendPiece(piece))
             return;
+        // The new stream plays only once pieces follow its header: if none comes, reconnect as after
+        // a stall (the engine, still gathering, reports nothing more).
+        if (newStream)
+            startBufferTimeout();
     }
     checkPing(false);
     if (m_isPlaying && m_stream)
@@ -543,8 +548,11 @@ void PlayerCanal::checkPing(bool final) {
 }
 
 void PlayerCanal::keepAliveAnswered(bool, bool active) {
-    if (!active && !m_killed)
-        showError(KeepAlive::LIMIT_MESSAGE);
+    if (active || m_killed)
+        return;
+    // The viewing may not go on: a stall timeout still pending must not start it again.
+    cancelBufferTimeout();
+    showError(KeepAlive::LIMIT_MESSAGE);
 }
 
 // --- what the screen shows
