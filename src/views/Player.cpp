@@ -9,6 +9,10 @@
 
 Player::Covered Player::s_covered;
 
+bool Player::open() {
+    return stack()->push(NAME, {}, ScreenStack::NoTransition);
+}
+
 Player::Player(QObject* parent) : ScreenController(parent) {
     watchCoveredEntry();
 }
