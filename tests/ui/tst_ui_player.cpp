@@ -413,29 +413,36 @@ private slots:
 
     // Taps everywhere while the player goes through its states, a window of 1 x 1 and a huge one: the
     // player keeps going and back still leaves.
+    void tapsAndOddSizes_data() {
+        QTest::addColumn<int>("row");
+        QTest::newRow("live channel 101") << 1;
+        QTest::newRow("medium 201") << 3;
+    }
     void tapsAndOddSizes() {
-        play(QStringLiteral("11"), 1);
+        QFETCH(int, row);
+        play(QStringLiteral("11"), row);
         QQuickWindow* window = ui.window();
+        // Everywhere but on the back control, which would end it early.
         for (int i = 0; i < 60; ++i) {
             const QPoint at((i * 137) % window->width(), (i * 71) % window->height());
+            if (at.x() < 70 && at.y() > window->height() - 70)
+                continue;
             if (i % 3 == 0)
                 QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, at);
             else
                 QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
             QTest::qWait(40);
-            if (ui.pageName() != QLatin1String("Player"))
-                break; // a tap on the back control left
         }
-        if (ui.pageName() == QLatin1String("Player")) {
-            window->resize(1, 1);
-            QTest::qWait(300);
-            window->resize(6000, 4000);
-            QTest::qWait(300);
-            QVERIFY(ui.item("vd_tv")->width() <= 6000);
-            window->resize(kLandscape);
-            QTest::qWait(100);
-            ui.key(Qt::Key_Escape);
-        }
+        QCOMPARE(ui.pageName(), QStringLiteral("Player"));
+        QVERIFY(player());
+        window->resize(1, 1);
+        QTest::qWait(300);
+        window->resize(6000, 4000);
+        QTest::qWait(300);
+        QVERIFY(ui.item("vd_tv")->width() <= 6000 && ui.item("vd_tv")->height() <= 4000);
+        window->resize(kLandscape);
+        QTest::qWait(100);
+        ui.key(Qt::Key_Escape);
         QVERIFY(ui.waitForPage("CanalMidia"));
         expectPortraitPhone();
     }
