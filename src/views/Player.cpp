@@ -84,6 +84,11 @@ void Player::carregaVideo() {
         showError(NOTHING_SELECTED);
         return;
     }
+    // One player at a time: one held by a covered entry further down gives way.
+    if (s_covered.player && s_covered.depth != m_depth) {
+        killPlayer(s_covered.player);
+        s_covered.player = nullptr;
+    }
     // An item without its reply element is started from its code alone.
     m_canal = !item->value(QStringLiteral("cd_canal")).isEmpty();
     if (m_canal) {

@@ -245,6 +245,29 @@ private slots:
         QTRY_COMPARE(finalKeepAlives().size(), 1);
     }
 
+    // The information screen over the audio player plays the channel in a new player screen: the
+    // covered player gives way, so that one plays at a time; back through both leaves nothing playing.
+    void secondPlayerStopsCoveredAudio() {
+        play(QStringLiteral("12"), 2);
+        QPointer<QObject> audio = player();
+        QTRY_VERIFY_WITH_TIMEOUT(stream() && !audio->property("hasVideo").toBool(), 15000);
+        QVERIFY(stack()->push(QStringLiteral("InfoCanal"), {}, ScreenStack::Zoom));
+        QVERIFY(ui.waitForPage("InfoCanal"));
+        QVERIFY(!audio.isNull());
+        QTRY_VERIFY(shown(ui.item("bu_play")));
+        ui.tap(ui.item("bu_play"));
+        QVERIFY(ui.waitForPage("Player"));
+        QTRY_VERIFY(player());
+        QTRY_VERIFY(audio.isNull());
+        QCOMPARE(stack()->depth(), 5);
+        ui.key(Qt::Key_Escape);
+        QVERIFY(ui.waitForPage("InfoCanal"));
+        ui.key(Qt::Key_Escape);
+        QVERIFY(ui.waitForPage("CanalMidia")); // the covered entry, its player gone, pops itself
+        QCOMPARE(stack()->names(), QStringList({"MainView", "CanalMidia"}));
+        expectPortraitPhone();
+    }
+
     // A video channel covered by another screen is stopped; the player screen pops when it returns.
     void videoChannelStoppedWhenCovered() {
         play(QStringLiteral("11"), 1);
