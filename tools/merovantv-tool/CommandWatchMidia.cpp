@@ -1,7 +1,8 @@
-// merovantv-tool watch midia CODE [--backend URL] [--seconds N] [--format CODE] [--seek S@AT]... [--report]:
-// plays a medium with the real PlayerMidia and engine, headless, for N seconds; --format picks the
-// stream by its format code, --seek S@AT seeks to S seconds once AT seconds have been watched, and
-// --report prints the viewing's figures.
+// merovantv-tool watch midia CODE [--backend URL] [--seconds N] [--format CODE] [--seek S@AT]...
+// [--budget MB] [--report]: plays a medium with the real PlayerMidia and engine, headless, for N
+// seconds; --format picks the stream by its format code, --seek S@AT seeks to S seconds once AT
+// seconds have been watched, --budget sets the memory budget of fetched pieces, and --report prints
+// the viewing's figures.
 #include "WatchReport.h"
 #include "components/PlayerMidia.h"
 #include "platform/time/TimeSource.h"
@@ -92,6 +93,7 @@ private:
         lines.add("ended", m_ended ? QStringLiteral("yes") : QStringLiteral("no"));
         lines.add("pieces_fetched", m_player.piecesFetched());
         lines.add("bytes_held_max", m_bytesHeldMax);
+        lines.add("budget_bytes", PlayerMidia::memoryBudget());
         lines.print();
     }
 
@@ -215,6 +217,14 @@ int watchMidia(const Watch::Options& options) {
                 return 2;
             }
             seeks.append(*ask);
+        } else if (name == QLatin1String("--budget")) {
+            bool ok = false;
+            const double megabytes = value.toDouble(&ok);
+            if (!ok || !(megabytes >= 0)) {
+                QTextStream(stderr) << "bad --budget " << value << " (megabytes)\n";
+                return 2;
+            }
+            PlayerMidia::setMemoryBudget(qint64(megabytes * 1024 * 1024));
         } else if (name == QLatin1String("--format")) {
             bool ok = false;
             formatCode = value.toInt(&ok);
@@ -236,8 +246,9 @@ int watchMidia(const Watch::Options& options) {
         [&] { return viewing->end(options.report); });
 }
 
-const Watch::Kind::Register reg("midia",
-                                "watch midia CODE [--backend URL] [--seconds N] [--format CODE] "
-                                "[--seek S@AT]... [--report]",
-                                {QStringLiteral("--format"), QStringLiteral("--seek")}, watchMidia);
+const Watch::Kind::Register
+    reg("midia",
+        "watch midia CODE [--backend URL] [--seconds N] [--format CODE] "
+        "[--seek S@AT]... [--budget MB] [--report]",
+        {QStringLiteral("--format"), QStringLiteral("--seek"), QStringLiteral("--budget")}, watchMidia);
 } // namespace
