@@ -85,7 +85,8 @@ void PlayerCanal::tocaCanalCodigo(const QString& cd_canal) {
 void PlayerCanal::tocaCanal(const QDomElement& item) {
     m_xmlCanal = item;
     m_cdCanal = attribute(item, "cd_canal");
-    m_nrMaquina = QRandomGenerator::global()->bounded(1, std::numeric_limits<qint32>::max()) + 0LL;
+    m_nrMaquina =
+        QRandomGenerator::global()->bounded(qint64(1), qint64(std::numeric_limits<qint32>::max()) + 1);
     if (!m_headless)
         Device::instance()->setKeepAwake(true);
     useLoadingBarSettings();

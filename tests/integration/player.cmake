@@ -5,8 +5,10 @@ target_link_libraries(mrv_test_liveviewing PUBLIC mrv_components mrv_test_conten
 foreach(name player_live player_faults player_outage player_keepalive)
     mrv_add_test(NAME ${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp LIBS mrv_test_liveviewing
                  TIMEOUT 240 LABELS integration)
-    add_dependencies(${name} merovantv-demo)
+    add_dependencies(${name} merovantv-demo merovantv-tool)
 endforeach()
+# Real-time viewings: alone, so that a busy machine does not starve their thirty seconds.
+set_tests_properties(player_live player_faults player_outage PROPERTIES RUN_SERIAL TRUE)
 # The player's rules on a manual clock, the piece requests answered by the test.
 mrv_add_test(NAME player_canal
              SOURCES ${CMAKE_CURRENT_LIST_DIR}/player_canal.cpp ${CMAKE_SOURCE_DIR}/tests/player/ScriptedHttpGetter.h
