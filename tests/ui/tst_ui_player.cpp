@@ -14,6 +14,7 @@
 #include "platform/navigation/ScreenStack.h"
 #include "platform/video/VideoStream.h"
 #include "platform/video/VideoSurface.h"
+#include "views/Player.h"
 
 #include <QQuickWindow>
 #include <QtTest>
@@ -358,6 +359,26 @@ private slots:
                                  30000);
         ui.key(Qt::Key_Escape);
         QVERIFY(ui.waitForPage("CanalMidia"));
+    }
+
+    // The audio-only medium 203 shows its image twice and plays its sound; the bars stay.
+    void audioOnlyMedium() {
+        home({"13"});
+        auto record = std::make_shared<CatalogueRecord>();
+        record->set(QStringLiteral("cd_midia"), QStringLiteral("203"));
+        Brivane::canalMidiaSelecionado = record;
+        QVERIFY(Player::open());
+        QVERIFY(ui.waitForPage("Player"));
+        QTRY_VERIFY(player());
+        QTRY_VERIFY_WITH_TIMEOUT(stream() && stream()->time() > 1, 30000);
+        QVERIFY(!player()->property("hasVideo").toBool());
+        QTRY_VERIFY(shown(ui.item("im_centro")) && shown(ui.item("im_fundo")));
+        QTRY_COMPARE(ui.item("im_centro")->property("status").toInt(), 1);
+        QTest::qWait(int(PlayerMidia::BAR_HIDE_MS) + 500);
+        QVERIFY(player()->property("barraVisible").toBool());
+        ui.key(Qt::Key_Escape);
+        QVERIFY(ui.waitForPage("MainView"));
+        expectPortraitPhone();
     }
 
     // What cannot be played says why on the player screen, and back still leaves.
