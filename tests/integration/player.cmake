@@ -16,3 +16,6 @@ mrv_add_test(NAME player_canal
              LIBS mrv_test_liveviewing TIMEOUT 240 LABELS integration)
 target_include_directories(player_canal PRIVATE ${CMAKE_SOURCE_DIR}/tools/demo-service)
 add_dependencies(player_canal merovantv-demo)
+# The watch command's usage and error path (no service needed).
+mrv_add_test(NAME player_tool SOURCES ${CMAKE_CURRENT_LIST_DIR}/player_tool.cpp LIBS Qt6::Core)
+add_dependencies(player_tool merovantv-tool)
