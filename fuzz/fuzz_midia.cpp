@@ -33,9 +33,10 @@ void useStream(const MidiaStream& stream, double duracao) {
         check(std::isfinite(point));
     // The names of the first and last pieces, as the player asks for them.
     for (int n : {0, pieces - 1}) {
-        const QString name = stream.isMp4 ? MidiaPieceName::cryptRequestMp4(stream.fileNumber, stream.pieceList[n].start,
-                                                                            stream.pieceList[n].size)
-                                          : MidiaPieceName::cryptRequestFlv(stream.fileNumber, n);
+        const QString name =
+            stream.isMp4 ? MidiaPieceName::cryptRequestMp4(stream.fileNumber, stream.pieceList[n].start,
+                                                           stream.pieceList[n].size)
+                         : MidiaPieceName::cryptRequestFlv(stream.fileNumber, n);
         check(!name.isEmpty());
     }
 }

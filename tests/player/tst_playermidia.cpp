@@ -138,8 +138,10 @@ private slots:
     void keepAliveTiming();
     void keepAliveLimit();
     void streamFailed();
+    void engineErrorReport();
     void memoryBudget();
     void flvPieceWithoutMarkerIsFetchedAgain();
+    void failingPieceAskedAgainAndFeedWaits();
 
 private:
     // The medium the backend describes: its streams, served by answer().
@@ -612,6 +614,22 @@ void TestPlayerMidia::streamFailed() {
     QVERIFY(!player->stream());
 }
 
+void TestPlayerMidia::engineErrorReport() {
+    describe({flvStream(flvFile(12), 2020, 30000)});
+    auto player = start();
+    QVERIFY(runUntil([&] { return player->hs_time_enabled(); }));
+    emit player->stream()->errorReport(VideoErrorKind::IoError, QStringLiteral("input/output"));
+    QCOMPARE(player->lb_info(), PlayerMidia::ERRO_DESCONHECIDO);
+    QCOMPARE(player->loadingMode(), PlayerMidia::LoadingMode::Hidden);
+    QVERIFY(!player->stream());
+    // The button stays enabled, and does nothing.
+    QVERIFY(player->bu_conectar_enabled());
+    const bool playing = player->isPlaying();
+    player->bu_conectar_click();
+    QCOMPARE(player->isPlaying(), playing);
+    QVERIFY(!player->stream());
+}
+
 void TestPlayerMidia::memoryBudget() {
     const OnDemandStream stream = flvStream(flvFile(24), 2020, 30000);
     Config config;
@@ -658,6 +676,24 @@ void TestPlayerMidia::flvPieceWithoutMarkerIsFetchedAgain() {
     QCOMPARE(requestedPieces(), (QList<int>{0, 0}));
     answer();
     QVERIFY(runUntil([&] { return appended.size() == 1; }, 1000));
+}
+
+void TestPlayerMidia::failingPieceAskedAgainAndFeedWaits() {
+    describe({flvStream(flvFile(12), 2020, 30000)});
+    auto player = start();
+    m_autoAnswer = false;
+    for (qint64 t = 0; t < 8000; t += STEP_MS) {
+        run(STEP_MS);
+        for (ScriptedReply* request : m_http->open())
+            if (pieceOf(request) == 2)
+                request->answer(503, "not here");
+        answer();
+    }
+    QCOMPARE(player->playedPiece(), 1);
+    QVERIFY(!player->pieceArrived(2));
+    QVERIFY2(requestedPieces().count(2) > 10, qPrintable(QString::number(requestedPieces().count(2))));
+    QVERIFY(player->downloadWorkers() <= 2);
+    QVERIFY(player->bu_conectar_enabled());
 }
 
 QTEST_MAIN(TestPlayerMidia)
