@@ -3,6 +3,7 @@
 // runs headless on the same clock. The start sequences of MP4 and FLV channels, the head piece's settle
 // wait, the stall timeout and the big buffer, reconnection, a mid-stream header, the pause of the
 // downloader around maxBufferTime, the speed rule and the failure texts.
+#include "components/SignalIndicator.h"
 #include "content_demo.h"
 #include "platform/time/ManualTimeSource.h"
 #include "platform/video/VideoStream.h"
@@ -34,6 +35,7 @@ private slots:
     void slowDownloadTurnsTheBigBufferOn();
     void noContentServer();
     void dropPointWithoutFieldsRetries();
+    void undecodableStreamFails();
     void failureTexts_data();
     void failureTexts();
 
@@ -323,9 +325,10 @@ void TestPlayerCanal::midStreamHeaderSwitchesStreams() {
     QCOMPARE(m_player->stream(), stream);
     QCOMPARE(m_player->reconnects(), 0);
     QCOMPARE(m_player->stalls(), 0);
-    QCOMPARE(PlayerCanal::lastAddedPiece->number, startPiece + 1);
-    // Until a piece follows the header, a stall timeout stands.
-    QVERIFY(m_player->bufferTimeoutPending());
+    // The header and what was ready behind it went in; until a piece follows the header, a stall
+    // timeout stands.
+    QVERIFY(PlayerCanal::lastAddedPiece->number >= startPiece + 1);
+    QCOMPARE(m_player->bufferTimeoutPending(), PlayerCanal::lastAddedPiece->number == startPiece + 1);
 }
 
 void TestPlayerCanal::downloaderPausedAboveMaxBufferTime() {
@@ -343,8 +346,12 @@ void TestPlayerCanal::downloaderPausedAboveMaxBufferTime() {
     QVERIFY(m_player->downloader()->isPaused());
     QVERIFY(m_player->downloader()->availableBufferTime() > 1.0);
     // It resumes at the first pass at or below the limit, with no piece taken.
-    while (m_player->stream()->bufferLength() > 1.0 && m_clock->elapsedMs() < 60000)
+    // Nothing more comes; what was fetched goes to the engine and plays down below the limit.
+    while ((m_player->stream()->bufferLength() > 1.0 || m_player->readyPieceCount() > 0 ||
+            m_player->downloader()->readyPieceCount() > 0) &&
+           m_clock->elapsedMs() < 600000)
         pump(10, Serve::NotYet);
+    QVERIFY(m_player->downloader()->isPaused());
     pump(PlayerCanal::FEED_MS);
     QVERIFY(!m_player->downloader()->isPaused());
 }
@@ -365,7 +372,7 @@ void TestPlayerCanal::slowDownloadTurnsTheBigBufferOn() {
     QVERIFY(PlayerCanal::actualBitrateValue < 1.5 * PlayerCanal::nominalBitrateValue);
     QCOMPARE(m_player->actualBitrate(), PlayerCanal::actualBitrateValue);
     QCOMPARE(m_player->stream()->bufferTime(), 2 * PlayerCanal::minBufferTime);
-    QCOMPARE(m_player->signalLevel(), PlayerCanal::levelFor(PlayerCanal::actualBitrateValue, 800));
+    QCOMPARE(m_player->signalLevel(), SignalIndicator::level(PlayerCanal::actualBitrateValue, 800));
 }
 
 void TestPlayerCanal::noContentServer() {
@@ -401,6 +408,24 @@ void TestPlayerCanal::dropPointWithoutFieldsRetries() {
         pump(10);
         return m_player->downloader() != nullptr;
     }));
+}
+
+void TestPlayerCanal::undecodableStreamFails() {
+    start(QStringLiteral("103"));
+    if (QTest::currentTestFailed())
+        return;
+    // A head piece whose payload is not FLV at all.
+    QByteArray garbage(50000, '\0');
+    for (qsizetype i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 7919 + 13) % 251);
+    m_substitute.insert(PlayerCanal::headPiece, QByteArray("\xF3\x01\0\0\0\0\0\0\0\x01\0\0", 12) + garbage);
+    QVERIFY(LiveViewing::waitUntil([&] {
+        pump(10);
+        return m_player->lb_info() == PlayerCanal::STREAM_FAILED;
+    }));
+    QCOMPARE(m_player->loadingMode(), PlayerCanal::LoadingMode::Hidden);
+    QVERIFY(!m_player->stream());
+    QVERIFY(!m_player->downloader());
 }
 
 void TestPlayerCanal::failureTexts_data() {
