@@ -22,6 +22,7 @@
 #include <memory>
 
 namespace {
+const char* const kNoPlayer = "this build has no player screen: the push of Player was refused";
 const QString kNotFound = QStringLiteral("Conteúdo não encontrado ou sem permissão.");
 
 QString textOf(QQuickItem* item) {
@@ -81,6 +82,37 @@ class Walkthrough : public QObject {
         QTRY_VERIFY(shown(ui.item("vg_info")));
         waitImage("im_info");
         shot(name);
+    }
+    // A producer page's row played: the player screen shown, or refused by name in a build without it.
+    enum class Opening { Shown, Refused, NotShown };
+    Opening openPlayer(const QString& producerCode, int row) {
+        producer(producerCode);
+        bool refused = false;
+        auto watch =
+            connect(ScreenStack::instance(), &ScreenStack::refused, this,
+                    [&refused](const QString& name) { refused = refused || name == Main::PLAYER_SCREEN; });
+        ui.tap(ui.row(row), 0.5);
+        const bool moved = QTest::qWaitFor(
+            [&] { return refused || ScreenStack::instance()->topName() == Main::PLAYER_SCREEN; }, 10000);
+        disconnect(watch);
+        if (refused)
+            return Opening::Refused;
+        return moved && ui.waitForPage(Main::PLAYER_SCREEN) ? Opening::Shown : Opening::NotShown;
+    }
+    // The status overlay gone and the picture (or the audio-only logo) shown for a moment.
+    void waitPlaying(const QString& picture) {
+        QTRY_VERIFY_WITH_TIMEOUT(shown(ui.item(picture)) && !shown(ui.item("statusOverlay")), 40000);
+        QTest::qWait(1500);
+    }
+    // A tap on the picture is user activity: the bars slide in.
+    void showBars() {
+        ui.tap(ui.item("cv_bg"), 0.5, 0.5);
+        QTRY_COMPARE(ui.item("vg_info")->y(), 0.0);
+        QTest::qWait(200);
+    }
+    void leavePlayer() {
+        showBars();
+        tapTo("vg_voltar", "CanalMidia");
     }
     // Home -> settings menu -> the entry's screen.
     void openSetting(int row, const QString& screen) {
@@ -220,6 +252,75 @@ private slots:
 
     void channelInformation() { information(1, "InfoCanal", "info-canal"); }
     void mediumInformation() { information(3, "InfoMidia", "info-midia"); }
+
+    // Channel 101 (fragmented MP4) played from TV Aurora's page, the bars in.
+    void playerLive() {
+        const Opening opening = openPlayer("11", 1);
+        if (opening == Opening::Refused)
+            QSKIP(kNoPlayer);
+        QVERIFY2(opening == Opening::Shown, qPrintable(steps.where()));
+        waitPlaying("videoSurface");
+        showBars();
+        shot("player-canal");
+        leavePlayer();
+    }
+
+    // A double tap on the information bar shows the statistics.
+    void playerStatistics() {
+        const Opening opening = openPlayer("11", 1);
+        if (opening == Opening::Refused)
+            QSKIP(kNoPlayer);
+        QVERIFY2(opening == Opening::Shown, qPrintable(steps.where()));
+        waitPlaying("videoSurface");
+        showBars();
+        const QPoint bar =
+            ui.item("vg_info")->mapToScene(QPointF(ui.item("vg_info")->width() / 2, 10)).toPoint();
+        QTest::mouseDClick(ui.window(), Qt::LeftButton, Qt::NoModifier, bar);
+        QTRY_VERIFY(shown(ui.item("gr_debug")));
+        QTRY_VERIFY(textOf(ui.item("lb_debug")).contains("Stream: "));
+        QTest::qWait(600);
+        shot("player-canal-estatisticas");
+        leavePlayer();
+    }
+
+    // Channel 104, sound only: the channel's logo instead of a picture.
+    void playerAudioOnly() {
+        const Opening opening = openPlayer("12", 2);
+        if (opening == Opening::Refused)
+            QSKIP(kNoPlayer);
+        QVERIFY2(opening == Opening::Shown, qPrintable(steps.where()));
+        waitPlaying("im_centro");
+        waitImage("im_centro");
+        shot("player-audio");
+        leavePlayer();
+    }
+
+    // Channel 105, whose viewing limit is reached: the first keep-alive's answer stops it with a text.
+    void playerErrorText() {
+        const Opening opening = openPlayer("13", 1);
+        if (opening == Opening::Refused)
+            QSKIP(kNoPlayer);
+        QVERIFY2(opening == Opening::Shown, qPrintable(steps.where()));
+        QTRY_VERIFY_WITH_TIMEOUT(textOf(ui.item("lb_info")).startsWith("Limite de visualizações atingido."),
+                                 40000);
+        QTest::qWait(300);
+        shot("player-limite");
+        leavePlayer();
+    }
+
+    // Medium 201 on demand: the time slider with the marks of the pieces fetched.
+    void playerOnDemand() {
+        const Opening opening = openPlayer("11", 3);
+        if (opening == Opening::Refused)
+            QSKIP(kNoPlayer);
+        QVERIFY2(opening == Opening::Shown, qPrintable(steps.where()));
+        waitPlaying("videoSurface");
+        QTRY_VERIFY_WITH_TIMEOUT(ui.item("bufferMark"), 20000);
+        QTest::qWait(2000);
+        showBars();
+        shot("player-midia");
+        leavePlayer();
+    }
 
     void settingsMenu() {
         home();
