@@ -22,7 +22,6 @@
 #include <memory>
 
 namespace {
-const char* const kNoPlayer = "this build has no player screen: the push of Player was refused";
 const QString kNotFound = QStringLiteral("Conteúdo não encontrado ou sem permissão.");
 
 QString textOf(QQuickItem* item) {
@@ -32,6 +31,15 @@ bool shown(QQuickItem* item) {
     return UiSteps::shown(item);
 }
 } // namespace
+
+// The player steps in a build without the player screen are skipped, saying why.
+#define OPEN_PLAYER_OR_SKIP(producerCode, row)                                                               \
+    do {                                                                                                     \
+        const Opening opening = openPlayer(producerCode, row);                                               \
+        if (opening == Opening::Refused)                                                                     \
+            QSKIP("this build has no player screen: the push of Player was refused");                        \
+        QVERIFY2(opening == Opening::Shown, qPrintable(steps.where()));                                      \
+    } while (false)
 
 class Walkthrough : public QObject {
     Q_OBJECT
@@ -255,10 +263,7 @@ private slots:
 
     // Channel 101 (fragmented MP4) played from TV Aurora's page, the bars in.
     void playerLive() {
-        const Opening opening = openPlayer("11", 1);
-        if (opening == Opening::Refused)
-            QSKIP(kNoPlayer);
-        QVERIFY2(opening == Opening::Shown, qPrintable(steps.where()));
+        OPEN_PLAYER_OR_SKIP("11", 1);
         waitPlaying("videoSurface");
         showBars();
         shot("player-canal");
@@ -267,10 +272,7 @@ private slots:
 
     // A double tap on the information bar shows the statistics.
     void playerStatistics() {
-        const Opening opening = openPlayer("11", 1);
-        if (opening == Opening::Refused)
-            QSKIP(kNoPlayer);
-        QVERIFY2(opening == Opening::Shown, qPrintable(steps.where()));
+        OPEN_PLAYER_OR_SKIP("11", 1);
         waitPlaying("videoSurface");
         showBars();
         const QPoint bar =
@@ -285,10 +287,7 @@ private slots:
 
     // Channel 104, sound only: the channel's logo instead of a picture.
     void playerAudioOnly() {
-        const Opening opening = openPlayer("12", 2);
-        if (opening == Opening::Refused)
-            QSKIP(kNoPlayer);
-        QVERIFY2(opening == Opening::Shown, qPrintable(steps.where()));
+        OPEN_PLAYER_OR_SKIP("12", 2);
         waitPlaying("im_centro");
         waitImage("im_centro");
         shot("player-audio");
@@ -297,10 +296,7 @@ private slots:
 
     // Channel 105, whose viewing limit is reached: the first keep-alive's answer stops it with a text.
     void playerErrorText() {
-        const Opening opening = openPlayer("13", 1);
-        if (opening == Opening::Refused)
-            QSKIP(kNoPlayer);
-        QVERIFY2(opening == Opening::Shown, qPrintable(steps.where()));
+        OPEN_PLAYER_OR_SKIP("13", 1);
         QTRY_VERIFY_WITH_TIMEOUT(textOf(ui.item("lb_info")).startsWith("Limite de visualizações atingido."),
                                  40000);
         QTest::qWait(300);
@@ -310,10 +306,7 @@ private slots:
 
     // Medium 201 on demand: the time slider with the marks of the pieces fetched.
     void playerOnDemand() {
-        const Opening opening = openPlayer("11", 3);
-        if (opening == Opening::Refused)
-            QSKIP(kNoPlayer);
-        QVERIFY2(opening == Opening::Shown, qPrintable(steps.where()));
+        OPEN_PLAYER_OR_SKIP("11", 3);
         waitPlaying("videoSurface");
         QTRY_VERIFY_WITH_TIMEOUT(ui.item("bufferMark"), 20000);
         QTest::qWait(2000);
