@@ -10,6 +10,8 @@
 #include "SingleInstance.h"
 #include "platform/device/Device.h"
 #include "platform/navigation/ScreenStack.h"
+#include "platform/video/VideoStream.h"
+#include "platform/video/VideoSurface.h"
 #include "settings/UiSteps.h"
 #include "util/DadosLocais.h"
 
@@ -107,10 +109,21 @@ class Walkthrough : public QObject {
             return Opening::Refused;
         return moved && ui.waitForPage(Main::PLAYER_SCREEN) ? Opening::Shown : Opening::NotShown;
     }
-    // The status overlay gone and the picture (or the audio-only logo) shown for a moment.
-    void waitPlaying(const QString& picture) {
-        QTRY_VERIFY_WITH_TIMEOUT(shown(ui.item(picture)) && !shown(ui.item("statusOverlay")), 40000);
-        QTest::qWait(1500);
+    qint64 picturesDrawn() const {
+        auto* surface = qobject_cast<VideoSurface*>(ui.item(QStringLiteral("videoSurface")));
+        return surface ? surface->picturesDrawn() : 0;
+    }
+    // The status overlay gone and a second of pictures drawn.
+    void waitPictures() {
+        QTRY_VERIFY_WITH_TIMEOUT(picturesDrawn() > 0 && !shown(ui.item("statusOverlay")), 40000);
+        const qint64 drawn = picturesDrawn();
+        QTRY_VERIFY_WITH_TIMEOUT(picturesDrawn() > drawn + 20, 10000);
+    }
+    // Sound only: the status overlay gone and the logo shown in place of pictures.
+    void waitSound() {
+        QTRY_VERIFY_WITH_TIMEOUT(shown(ui.item("im_centro")) && !shown(ui.item("statusOverlay")), 40000);
+        waitImage("im_centro");
+        QTest::qWait(1000);
     }
     // A tap on the picture is user activity: the bars slide in.
     void showBars() {
@@ -264,7 +277,7 @@ private slots:
     // Channel 101 (fragmented MP4) played from TV Aurora's page, the bars in.
     void playerLive() {
         OPEN_PLAYER_OR_SKIP("11", 1);
-        waitPlaying("videoSurface");
+        waitPictures();
         showBars();
         shot("player-canal");
         leavePlayer();
@@ -273,7 +286,7 @@ private slots:
     // A double tap on the information bar shows the statistics.
     void playerStatistics() {
         OPEN_PLAYER_OR_SKIP("11", 1);
-        waitPlaying("videoSurface");
+        waitPictures();
         showBars();
         const QPoint bar =
             ui.item("vg_info")->mapToScene(QPointF(ui.item("vg_info")->width() / 2, 10)).toPoint();
@@ -288,8 +301,7 @@ private slots:
     // Channel 104, sound only: the channel's logo instead of a picture.
     void playerAudioOnly() {
         OPEN_PLAYER_OR_SKIP("12", 2);
-        waitPlaying("im_centro");
-        waitImage("im_centro");
+        waitSound();
         shot("player-audio");
         leavePlayer();
     }
@@ -307,9 +319,13 @@ private slots:
     // Medium 201 on demand: the time slider with the marks of the pieces fetched.
     void playerOnDemand() {
         OPEN_PLAYER_OR_SKIP("11", 3);
-        waitPlaying("videoSurface");
+        waitPictures();
         QTRY_VERIFY_WITH_TIMEOUT(ui.item("bufferMark"), 20000);
-        QTest::qWait(2000);
+        // A tap on the track at two thirds seeks to the nearest seek point; pieces from there are marked.
+        showBars();
+        ui.tap(ui.item("hs_time"), 0.67, 0.5);
+        QTRY_VERIFY_WITH_TIMEOUT(ui.item("hs_time")->property("value").toDouble() >= 15, 15000);
+        waitPictures();
         showBars();
         shot("player-midia");
         leavePlayer();
@@ -418,8 +434,11 @@ private slots:
                                      refused.contains(Main::PLAYER_SCREEN),
                                  15000);
         disconnect(watch);
-        if (ScreenStack::instance()->topName() == Main::PLAYER_SCREEN)
+        if (ScreenStack::instance()->topName() == Main::PLAYER_SCREEN) {
             QVERIFY(ui.waitForPage(Main::PLAYER_SCREEN));
+            waitPictures();
+            showBars();
+        }
         shot("link-canal");
     }
 
