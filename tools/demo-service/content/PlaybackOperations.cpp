@@ -28,12 +28,14 @@ OperationOutcome unavailable(const QString& why) {
 const char* const NO_CHANNEL = "Canal não encontrado.";
 const char* const NO_MEDIUM = "Mídia não encontrada.";
 
-// Buffer times that suit the channel's piece length: a piece and more in hand, room for a few.
+// Buffer times that suit the channel's piece length: play after two seconds, gather up to three pieces
+// in hand, and let the engine catch up with the live edge only beyond what the player gathers (a
+// stream switch appends all it gathered at once), since a catch-up leaves less than a piece in hand.
 Attributes liveConfig(const LiveChannel::Definition& definition) {
     const int piece = definition.pieceSeconds;
     return {{"minBufferTime", QString::number(2)},
-            {"medBufferTime", QString::number(qMax(4, 2 * piece))},
-            {"maxBufferTime", QString::number(qMax(8, 4 * piece))},
+            {"medBufferTime", QString::number(4 * piece + 2)},
+            {"maxBufferTime", QString::number(3 * piece)},
             {"isMp4", definition.kind == LivePieceName::Kind::Mp4 ? "true" : "false"}};
 }
 
