@@ -109,6 +109,13 @@ class Walkthrough : public QObject {
             return Opening::Refused;
         return moved && ui.waitForPage(Main::PLAYER_SCREEN) ? Opening::Shown : Opening::NotShown;
     }
+    // The player component of the player screen shown.
+    QObject* player() const {
+        QObject* controller = steps.controller();
+        return ui.pageName() == Main::PLAYER_SCREEN && controller
+                   ? controller->property("videoPlayer").value<QObject*>()
+                   : nullptr;
+    }
     qint64 picturesDrawn() const {
         auto* surface = qobject_cast<VideoSurface*>(ui.item(QStringLiteral("videoSurface")));
         return surface ? surface->picturesDrawn() : 0;
@@ -119,11 +126,13 @@ class Walkthrough : public QObject {
         const qint64 drawn = picturesDrawn();
         QTRY_VERIFY_WITH_TIMEOUT(picturesDrawn() > drawn + 20, 10000);
     }
-    // Sound only: the status overlay gone and the logo shown in place of pictures.
+    // Sound only: a second and a half played, the status overlay gone and the logo shown.
     void waitSound() {
-        QTRY_VERIFY_WITH_TIMEOUT(shown(ui.item("im_centro")) && !shown(ui.item("statusOverlay")), 40000);
+        QTRY_VERIFY_WITH_TIMEOUT(player() && player()->property("stream").value<VideoStream*>(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(player()->property("stream").value<VideoStream*>()->time() > 1.5, 40000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(ui.item("statusOverlay")), 20000);
+        QVERIFY(shown(ui.item("im_centro")));
         waitImage("im_centro");
-        QTest::qWait(1000);
     }
     // A tap on the picture is user activity: the bars slide in.
     void showBars() {
@@ -321,10 +330,11 @@ private slots:
         OPEN_PLAYER_OR_SKIP("11", 3);
         waitPictures();
         QTRY_VERIFY_WITH_TIMEOUT(ui.item("bufferMark"), 20000);
+        QTRY_VERIFY(player()->property("hs_time_enabled").toBool());
         // A tap on the track at two thirds seeks to the nearest seek point; pieces from there are marked.
         showBars();
         ui.tap(ui.item("hs_time"), 0.67, 0.5);
-        QTRY_VERIFY_WITH_TIMEOUT(ui.item("hs_time")->property("value").toDouble() >= 15, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(player()->property("elapsedSeconds").toDouble() >= 17, 15000);
         waitPictures();
         showBars();
         shot("player-midia");
