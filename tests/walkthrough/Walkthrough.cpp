@@ -35,9 +35,9 @@ bool shown(QQuickItem* item) {
 } // namespace
 
 // The player steps in a build without the player screen are skipped, saying why.
-#define OPEN_PLAYER_OR_SKIP(producerCode, row)                                                               \
+#define OPEN_PLAYER_OR_SKIP(...)                                                                             \
     do {                                                                                                     \
-        const Opening opening = openPlayer(producerCode, row);                                               \
+        const Opening opening = openPlayer(__VA_ARGS__);                                                     \
         if (opening == Opening::Refused)                                                                     \
             QSKIP("this build has no player screen: the push of Player was refused");                        \
         QVERIFY2(opening == Opening::Shown, qPrintable(steps.where()));                                      \
@@ -95,8 +95,11 @@ class Walkthrough : public QObject {
     }
     // A producer page's row played: the player screen shown, or refused by name in a build without it.
     enum class Opening { Shown, Refused, NotShown };
-    Opening openPlayer(const QString& producerCode, int row) {
+    // faults: the demo service's, from the tap on.
+    Opening openPlayer(const QString& producerCode, int row, const QString& faults = {}) {
         producer(producerCode);
+        if (!ui.demo().setFaults(faults))
+            return Opening::NotShown;
         bool refused = false;
         auto watch =
             connect(ScreenStack::instance(), &ScreenStack::refused, this,
@@ -283,6 +286,15 @@ private slots:
     void channelInformation() { information(1, "InfoCanal", "info-canal"); }
     void mediumInformation() { information(3, "InfoMidia", "info-midia"); }
 
+    // While the start point is slow to come the ring turns under "Carregando...".
+    void playerConnecting() {
+        OPEN_PLAYER_OR_SKIP("11", 1, "backend.action=selectCanalDropPoint;backend.delay=4000");
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(ui.item("lb_info")), QStringLiteral("Carregando..."), 10000);
+        QTest::qWait(500);
+        shot("player-canal-conectando");
+        leavePlayer();
+    }
+
     // Channel 101 (fragmented MP4) played from TV Aurora's page, the bars in.
     void playerLive() {
         OPEN_PLAYER_OR_SKIP("11", 1);
@@ -311,7 +323,7 @@ private slots:
     void playerAudioOnly() {
         OPEN_PLAYER_OR_SKIP("12", 2);
         waitSound();
-        shot("player-audio");
+        shot("player-canal-audio");
         leavePlayer();
     }
 
@@ -325,19 +337,51 @@ private slots:
         leavePlayer();
     }
 
+    // The channel's lookup failing: the service's message in place of the picture.
+    void playerLookupFailure() {
+        OPEN_PLAYER_OR_SKIP(
+            "11", 1,
+            "backend.action=selectCanal;backend.error=1;backend.message=Canal temporariamente fora do ar.");
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(ui.item("lb_info")),
+                                  QStringLiteral("Canal temporariamente fora do ar."), 15000);
+        QTest::qWait(300);
+        shot("player-canal-erro");
+        leavePlayer();
+    }
+
     // Medium 201 on demand: the time slider with the marks of the pieces fetched.
     void playerOnDemand() {
         OPEN_PLAYER_OR_SKIP("11", 3);
         waitPictures();
         QTRY_VERIFY_WITH_TIMEOUT(ui.item("bufferMark"), 20000);
         QTRY_VERIFY(player()->property("hs_time_enabled").toBool());
-        // A tap on the track at two thirds seeks to the nearest seek point; pieces from there are marked.
         showBars();
+        shot("player-midia");
+        // A tap on the track at two thirds seeks to the nearest seek point; pieces from there are marked.
         ui.tap(ui.item("hs_time"), 0.67, 0.5);
         QTRY_VERIFY_WITH_TIMEOUT(player()->property("elapsedSeconds").toDouble() >= 17, 15000);
         waitPictures();
         showBars();
-        shot("player-midia");
+        ui.tap(ui.item("bu_conectar"));
+        QTRY_VERIFY(!player()->property("isPlaying").toBool());
+        QTest::qWait(300);
+        shot("player-midia-pausado");
+        leavePlayer();
+    }
+
+    // Medium 202 comes in two formats: the list of them, open.
+    void playerFormats() {
+        OPEN_PLAYER_OR_SKIP("12", 3);
+        waitPictures();
+        QTRY_VERIFY(player()->property("dl_formato_enabled").toBool());
+        showBars();
+        QQuickItem* list = ui.item("dl_formato");
+        ui.tap(list);
+        QTRY_VERIFY(list->property("popup").value<QObject*>()->property("opened").toBool());
+        QTest::qWait(300);
+        shot("player-midia-formatos");
+        ui.key(Qt::Key_Escape);
+        QTRY_VERIFY(!list->property("popup").value<QObject*>()->property("opened").toBool());
         leavePlayer();
     }
 
