@@ -375,13 +375,15 @@ private slots:
         waitPictures();
         QTRY_VERIFY(player()->property("dl_formato_enabled").toBool());
         showBars();
-        QQuickItem* list = ui.item("dl_formato");
+        QPointer<QQuickItem> list = ui.item("dl_formato");
         ui.tap(list);
         QTRY_VERIFY(list->property("popup").value<QObject*>()->property("opened").toBool());
         QTest::qWait(300);
         shot("player-midia-formatos");
-        ui.key(Qt::Key_Escape);
+        // A tap outside the list closes it. (The back key would leave the player.)
+        ui.tap(ui.item("cv_bg"), 0.5, 0.3);
         QTRY_VERIFY(!list->property("popup").value<QObject*>()->property("opened").toBool());
+        QCOMPARE(ui.pageName(), Main::PLAYER_SCREEN);
         leavePlayer();
     }
 
