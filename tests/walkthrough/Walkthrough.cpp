@@ -380,11 +380,12 @@ private slots:
         QTRY_VERIFY(list->property("popup").value<QObject*>()->property("opened").toBool());
         QTest::qWait(300);
         shot("player-midia-formatos");
-        // A tap outside the list closes it. (The back key would leave the player.)
-        ui.tap(ui.item("cv_bg"), 0.5, 0.3);
-        QTRY_VERIFY(!list->property("popup").value<QObject*>()->property("opened").toBool());
+        // The back key closes the list, and only the list; the next one leaves the player.
+        ui.key(Qt::Key_Escape);
+        QTRY_VERIFY(list && !list->property("popup").value<QObject*>()->property("opened").toBool());
+        QTest::qWait(300);
         QCOMPARE(ui.pageName(), Main::PLAYER_SCREEN);
-        leavePlayer();
+        steps.backKeyTo("CanalMidia");
     }
 
     void settingsMenu() {
