@@ -7,6 +7,7 @@
 #include "platform/device/Device.h"
 #include "platform/navigation/ScreenStack.h"
 #include "platform/time/TimeSource.h"
+#include "views/Player.h"
 #include "views/ScreenRegistry.h"
 
 #include <QGuiApplication>
@@ -155,5 +156,5 @@ void Main::hs_browser_result(quint64 epoch, bool midia, const BackendResponsePtr
         return;
     }
     Brivane::canalMidiaSelecionado = midia ? CatalogueRecord::midia(item) : CatalogueRecord::canal(item);
-    ScreenStack::instance()->push(PLAYER_SCREEN);
+    Player::open();
 }

@@ -85,7 +85,8 @@ void PlayerCanal::tocaCanalCodigo(const QString& cd_canal) {
 void PlayerCanal::tocaCanal(const QDomElement& item) {
     m_xmlCanal = item;
     m_cdCanal = attribute(item, "cd_canal");
-    m_nrMaquina = QRandomGenerator::global()->bounded(1, std::numeric_limits<qint32>::max()) + 0LL;
+    m_nrMaquina =
+        QRandomGenerator::global()->bounded(qint64(1), qint64(std::numeric_limits<qint32>::max()) + 1);
     if (!m_headless)
         Device::instance()->setKeepAwake(true);
     useLoadingBarSettings();
@@ -409,11 +410,16 @@ void PlayerCanal::feedTimer_run() {
             emit countsChanged();
             break;
         }
-        if (piece->isHeader)
+        const bool newStream = piece->isHeader;
+        if (newStream)
             showNewVideo(*piece);
         // A piece that does not convert stays first: every pass stops at it, and the stall rule ends it.
         if (!appendPiece(piece))
             return;
+        // The new stream plays only once pieces follow its header: if none comes, reconnect as after
+        // a stall (the engine, still gathering, reports nothing more).
+        if (newStream)
+            startBufferTimeout();
     }
     checkPing(false);
     if (m_isPlaying && m_stream)
@@ -543,8 +549,11 @@ void PlayerCanal::checkPing(bool final) {
 }
 
 void PlayerCanal::keepAliveAnswered(bool, bool active) {
-    if (!active && !m_killed)
-        showError(KeepAlive::LIMIT_MESSAGE);
+    if (active || m_killed)
+        return;
+    // The viewing may not go on: a stall timeout still pending must not start it again.
+    cancelBufferTimeout();
+    showError(KeepAlive::LIMIT_MESSAGE);
 }
 
 // --- what the screen shows

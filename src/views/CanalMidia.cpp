@@ -7,6 +7,7 @@
 #include "platform/device/Device.h"
 #include "util/Favoritos.h"
 #include "views/ColorText.h"
+#include "views/Player.h"
 
 CanalMidia::CanalMidia(QObject* parent) : ScreenController(parent) {}
 
@@ -131,7 +132,7 @@ void CanalMidia::listagemTapped(int row, qreal fraction) {
         return;
     Brivane::canalMidiaSelecionado = record;
     if (fraction < kInfoFraction) {
-        stack()->push(QStringLiteral("Player"));
+        Player::open();
         return;
     }
     const bool midia = record->has(QStringLiteral("cd_midia"));

@@ -7,6 +7,7 @@
 #include "platform/device/BackKeyEvent.h"
 #include "views/CanalMidia.h"
 #include "views/ColorText.h"
+#include "views/Player.h"
 
 InfoController::InfoController(QObject* parent) : ScreenController(parent) {}
 
@@ -60,7 +61,7 @@ void InfoController::im_infoLoaded() {
 }
 
 void InfoController::bu_playClicked() {
-    stack()->push(QStringLiteral("Player"));
+    Player::open();
 }
 
 void InfoController::onBackKeyReleased(BackKeyEvent* event) {

@@ -9,6 +9,10 @@
 
 Player::Covered Player::s_covered;
 
+bool Player::open() {
+    return stack()->push(NAME, {}, ScreenStack::NoTransition);
+}
+
 Player::Player(QObject* parent) : ScreenController(parent) {
     watchCoveredEntry();
 }
@@ -79,6 +83,11 @@ void Player::carregaVideo() {
     if (!item) {
         showError(NOTHING_SELECTED);
         return;
+    }
+    // One player at a time: one held by a covered entry further down gives way.
+    if (s_covered.player && s_covered.depth != m_depth) {
+        killPlayer(s_covered.player);
+        s_covered.player = nullptr;
     }
     // An item without its reply element is started from its code alone.
     m_canal = !item->value(QStringLiteral("cd_canal")).isEmpty();

@@ -27,6 +27,10 @@ public:
     static inline const QString NAME = QStringLiteral("Player");
     static inline const QString NOTHING_SELECTED = QStringLiteral("Nenhum canal ou mídia foi escolhido.");
 
+    // Pushes the player screen for Brivane::canalMidiaSelecionado. It comes at once, without a slide:
+    // the display turns to landscape anyway, and the picture is not kept waiting for an animation.
+    static bool open();
+
     explicit Player(QObject* parent = nullptr);
     ~Player() override;
 

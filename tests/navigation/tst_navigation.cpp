@@ -151,7 +151,17 @@ private slots:
         QCOMPARE(device.screenResolution(), Device::kPortraitSize * qApp->devicePixelRatio());
         device.setOrientation(Device::Landscape);
         QCOMPARE(device.screenResolution(), Device::kPortraitSize.transposed() * qApp->devicePixelRatio());
+        QSignalSpy turned(&device, &Device::orientationChanged);
+        device.setOrientation(Device::RotatedRight);
+        QCOMPARE(turned.count(), 1);
+        QCOMPARE(device.screenResolution(), Device::kPortraitSize.transposed() * qApp->devicePixelRatio());
+        // Full screen keeps the phone's shape in either orientation.
+        device.setFullScreen(true);
+        QCOMPARE(device.fullScreenSize(), Device::kPortraitSize.transposed());
         device.setDefaultOrientation();
+        QCOMPARE(turned.count(), 2);
+        QCOMPARE(device.fullScreenSize(), Device::kPortraitSize);
+        device.setFullScreen(false);
         QCOMPARE(device.orientation(), Device::Portrait);
         device.emulateSoftKeyboard(250);
         QCOMPARE(device.keyboardHeight(), 0); // nothing editable has the focus

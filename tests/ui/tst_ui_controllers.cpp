@@ -1,8 +1,13 @@
+#include "Brivane.h"
+#include "CatalogueRecord.h"
+#include "platform/device/Device.h"
+#include "platform/navigation/ScreenStack.h"
 #include "platform/video/VideoStream.h"
 #include "platform/video/VideoSurface.h"
 #include "views/CanalMidia.h"
 #include "views/ColorText.h"
 #include "views/InfoCanal.h"
+#include "views/Player.h"
 #include "views/ScreenRegistry.h"
 
 #include <QDomDocument>
@@ -114,6 +119,53 @@ private slots:
         const QUrl page = object->property("page").toUrl();
         QCOMPARE(page, ScreenRegistry::url(QStringLiteral("MainView")));
         QVERIFY(QFile::exists(QLatin1Char(':') + page.path()));
+    }
+
+    // The player screen's rules on the stack, without a window: the display turns before the player is
+    // made, "backClick" leaves only while active, and leaving gives the display back also when there was
+    // nothing to play.
+    void playerScreen_data() {
+        QTest::addColumn<QString>("cd_canal");
+        QTest::addColumn<bool>("makesPlayer");
+        QTest::newRow("a channel") << "101" << true;
+        QTest::newRow("nothing selected") << QString() << false;
+    }
+    void playerScreen() {
+        QFETCH(QString, cd_canal);
+        QFETCH(bool, makesPlayer);
+        ScreenRegistry::install();
+        ScreenStack* stack = ScreenStack::instance();
+        Device* device = Device::instance();
+        QVERIFY(stack->setFirst(QStringLiteral("MainView")));
+        Brivane::canalMidiaSelecionado.reset();
+        if (!cd_canal.isEmpty()) {
+            Brivane::canalMidiaSelecionado = std::make_shared<CatalogueRecord>();
+            Brivane::canalMidiaSelecionado->set(QStringLiteral("cd_canal"), cd_canal);
+        }
+        QVERIFY(Player::open());
+        Player screen;
+        screen.build();
+        // A backClick before the screen is active stays where it is.
+        screen.player_backClick();
+        QCOMPARE(stack->depth(), 2);
+
+        bool playerBeforeTurn = true;
+        QObject context;
+        connect(device, &Device::orientationChanged, &context,
+                [&] { playerBeforeTurn = screen.videoPlayer() != nullptr; });
+        screen.activate();
+        QVERIFY(!playerBeforeTurn);
+        QCOMPARE(device->orientation(), Device::RotatedRight);
+        QVERIFY(device->fullScreen());
+        QCOMPARE(screen.videoPlayer() != nullptr, makesPlayer);
+        QCOMPARE(screen.lb_error(), makesPlayer ? QString() : Player::NOTHING_SELECTED);
+
+        screen.player_backClick();
+        QCOMPARE(stack->names(), QStringList{QStringLiteral("MainView")});
+        screen.removing(); // the page leaves the top
+        QVERIFY(!screen.videoPlayer());
+        QCOMPARE(device->orientation(), Device::Portrait);
+        QVERIFY(!device->fullScreen());
     }
 };
 

@@ -14,6 +14,7 @@
 #include "platform/navigation/ScreenStack.h"
 #include "platform/video/VideoStream.h"
 #include "platform/video/VideoSurface.h"
+#include "views/Player.h"
 
 #include <QQuickWindow>
 #include <QtTest>
@@ -245,6 +246,29 @@ private slots:
         QTRY_COMPARE(finalKeepAlives().size(), 1);
     }
 
+    // The information screen over the audio player plays the channel in a new player screen: the
+    // covered player gives way, so that one plays at a time; back through both leaves nothing playing.
+    void secondPlayerStopsCoveredAudio() {
+        play(QStringLiteral("12"), 2);
+        QPointer<QObject> audio = player();
+        QTRY_VERIFY_WITH_TIMEOUT(stream() && !audio->property("hasVideo").toBool(), 15000);
+        QVERIFY(stack()->push(QStringLiteral("InfoCanal"), {}, ScreenStack::Zoom));
+        QVERIFY(ui.waitForPage("InfoCanal"));
+        QVERIFY(!audio.isNull());
+        QTRY_VERIFY(shown(ui.item("bu_play")));
+        ui.tap(ui.item("bu_play"));
+        QVERIFY(ui.waitForPage("Player"));
+        QTRY_VERIFY(player());
+        QTRY_VERIFY(audio.isNull());
+        QCOMPARE(stack()->depth(), 5);
+        ui.key(Qt::Key_Escape);
+        QVERIFY(ui.waitForPage("InfoCanal"));
+        ui.key(Qt::Key_Escape);
+        QVERIFY(ui.waitForPage("CanalMidia")); // the covered entry, its player gone, pops itself
+        QCOMPARE(stack()->names(), QStringList({"MainView", "CanalMidia"}));
+        expectPortraitPhone();
+    }
+
     // A video channel covered by another screen is stopped; the player screen pops when it returns.
     void videoChannelStoppedWhenCovered() {
         play(QStringLiteral("11"), 1);
@@ -283,9 +307,13 @@ private slots:
         ui.tap(ui.item("hs_time"), 0.67, 0.5);
         QTRY_VERIFY_WITH_TIMEOUT(midia->property("elapsedSeconds").toDouble() >= 17, 15000);
         QTRY_VERIFY(midia->property("isPlaying").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!midia->property("infoVisible").toBool(), 15000);
+        const qint64 beforeSeek = picturesDrawn();
+        QTRY_VERIFY_WITH_TIMEOUT(picturesDrawn() > beforeSeek + 10, 15000);
         showBars();
         ui.tap(ui.item("bu_conectar"));
         QTRY_VERIFY(!midia->property("isPlaying").toBool());
+        QVERIFY(!midia->property("infoVisible").toBool());
         ui.screenshot(QStringLiteral("player-midia-pausado"));
         ui.tap(ui.item("bu_conectar"));
         QTRY_VERIFY(midia->property("isPlaying").toBool());
@@ -331,6 +359,26 @@ private slots:
                                  30000);
         ui.key(Qt::Key_Escape);
         QVERIFY(ui.waitForPage("CanalMidia"));
+    }
+
+    // The audio-only medium 203 shows its image twice and plays its sound; the bars stay.
+    void audioOnlyMedium() {
+        home({"13"});
+        auto record = std::make_shared<CatalogueRecord>();
+        record->set(QStringLiteral("cd_midia"), QStringLiteral("203"));
+        Brivane::canalMidiaSelecionado = record;
+        QVERIFY(Player::open());
+        QVERIFY(ui.waitForPage("Player"));
+        QTRY_VERIFY(player());
+        QTRY_VERIFY_WITH_TIMEOUT(stream() && stream()->time() > 1, 30000);
+        QVERIFY(!player()->property("hasVideo").toBool());
+        QTRY_VERIFY(shown(ui.item("im_centro")) && shown(ui.item("im_fundo")));
+        QTRY_COMPARE(ui.item("im_centro")->property("status").toInt(), 1);
+        QTest::qWait(int(PlayerMidia::BAR_HIDE_MS) + 500);
+        QVERIFY(player()->property("barraVisible").toBool());
+        ui.key(Qt::Key_Escape);
+        QVERIFY(ui.waitForPage("MainView"));
+        expectPortraitPhone();
     }
 
     // What cannot be played says why on the player screen, and back still leaves.
@@ -409,29 +457,36 @@ private slots:
 
     // Taps everywhere while the player goes through its states, a window of 1 x 1 and a huge one: the
     // player keeps going and back still leaves.
+    void tapsAndOddSizes_data() {
+        QTest::addColumn<int>("row");
+        QTest::newRow("live channel 101") << 1;
+        QTest::newRow("medium 201") << 3;
+    }
     void tapsAndOddSizes() {
-        play(QStringLiteral("11"), 1);
+        QFETCH(int, row);
+        play(QStringLiteral("11"), row);
         QQuickWindow* window = ui.window();
+        // Everywhere but on the back control, which would end it early.
         for (int i = 0; i < 60; ++i) {
             const QPoint at((i * 137) % window->width(), (i * 71) % window->height());
+            if (at.x() < 70 && at.y() > window->height() - 70)
+                continue;
             if (i % 3 == 0)
                 QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, at);
             else
                 QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
             QTest::qWait(40);
-            if (ui.pageName() != QLatin1String("Player"))
-                break; // a tap on the back control left
         }
-        if (ui.pageName() == QLatin1String("Player")) {
-            window->resize(1, 1);
-            QTest::qWait(300);
-            window->resize(6000, 4000);
-            QTest::qWait(300);
-            QVERIFY(ui.item("vd_tv")->width() <= 6000);
-            window->resize(kLandscape);
-            QTest::qWait(100);
-            ui.key(Qt::Key_Escape);
-        }
+        QCOMPARE(ui.pageName(), QStringLiteral("Player"));
+        QVERIFY(player());
+        window->resize(1, 1);
+        QTest::qWait(300);
+        window->resize(6000, 4000);
+        QTest::qWait(300);
+        QVERIFY(ui.item("vd_tv")->width() <= 6000 && ui.item("vd_tv")->height() <= 4000);
+        window->resize(kLandscape);
+        QTest::qWait(100);
+        ui.key(Qt::Key_Escape);
         QVERIFY(ui.waitForPage("CanalMidia"));
         expectPortraitPhone();
     }

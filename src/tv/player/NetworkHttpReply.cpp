@@ -23,19 +23,16 @@ void NetworkHttpReply::abort() {
 }
 
 HttpResult::Outcome NetworkHttpReply::outcomeOf(QNetworkReply* reply, int status) {
-    switch (reply->error()) {
-    case QNetworkReply::NoError:
+    if (reply->error() == QNetworkReply::NoError)
         return HttpResult::Outcome::Completed;
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::HostNotFoundError:
-        // Closed before any answer: the server is not there. Closed after the headers is a failed
-        // answer of a server that is there.
-        return status < 0 ? HttpResult::Outcome::ConnectionFailed : HttpResult::Outcome::Failed;
-    default:
-        // An error status (404, 500) is an answer: the reply carries it and its body.
-        return status >= 400 ? HttpResult::Outcome::Completed : HttpResult::Outcome::Failed;
-    }
+    // No answer at all (refused, reset or closed before the headers, a name that does not resolve):
+    // the server is not there. A failure after the headers is a failed answer of a server that is.
+    if (status < 0)
+        return HttpResult::Outcome::ConnectionFailed;
+    // An error status (404, 500) is an answer: the reply carries it and its body.
+    return reply->error() >= QNetworkReply::ContentAccessDenied && status >= 400
+               ? HttpResult::Outcome::Completed
+               : HttpResult::Outcome::Failed;
 }
 
 void NetworkHttpReply::end() {

@@ -141,8 +141,9 @@ LiveChannel::Piece LiveChannel::piece(const LivePieceAddress& address, double no
 }
 
 LiveChannel::DropPoint LiveChannel::dropPoint(double nowMs) const {
-    // A piece and a half behind the live edge: the start piece exists, the next one soon.
-    const LiveClock::Moment moment = m_clock.momentAt(nowMs - 1.5 * m_definition.pieceSeconds * 1000.0);
+    // Two and a half pieces behind the live edge: the start piece and the next exist, so that a piece
+    // whose answer fails (tried again a piece length later) still comes before it is needed.
+    const LiveClock::Moment moment = m_clock.momentAt(nowMs - 2.5 * m_definition.pieceSeconds * 1000.0);
     DropPoint point;
     point.startPiece = moment.piece;
     point.headPiece = m_clock.headerOf(m_clock.programmeOf(moment.piece));
