@@ -67,6 +67,8 @@ ComboBox {
     }
     popup: Popup {
         objectName: "formatPopup"
+        // Open, it holds the focus, so that the back key closes the list instead of leaving the player.
+        focus: true
         y: -height
         width: list.width
         height: Math.min(list.count * 36, 180) + 2

@@ -28,8 +28,21 @@ ApplicationWindow {
         height: Math.max(0, parent.height - Device.keyboardHeight)
         focus: true
 
-        Keys.onPressed: (event) => { if (window.isBackKey(event.key)) event.accepted = Device.backKey(false) }
-        Keys.onReleased: (event) => { if (window.isBackKey(event.key)) event.accepted = Device.backKey(true) }
+        // A release counts only after a press the screens saw: a popup that closed on the press (the
+        // player's format list) has used that back key up.
+        property bool backPressed: false
+        Keys.onPressed: (event) => {
+            if (!window.isBackKey(event.key))
+                return
+            backPressed = true
+            event.accepted = Device.backKey(false)
+        }
+        Keys.onReleased: (event) => {
+            if (!window.isBackKey(event.key))
+                return
+            event.accepted = backPressed ? Device.backKey(true) : true
+            backPressed = false
+        }
 
         ScreenHost {
             anchors.fill: parent
