@@ -1,7 +1,7 @@
 // bench_backend_call: one BackendCall round trip (form encoding, zlib both ways, XML parsing, the
 // response) against its peer, a bare QNetworkAccessManager POST of the same bytes with the same headers
 // to the same merovantv-demo, reading the reply bytes only. Prints the ratio of the two.
-#include "DemoProcess.h"
+#include "BenchDemo.h"
 #include "communication/BackendCall.h"
 #include "communication/BackendForm.h"
 #include "communication/BackendReply.h"
@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <benchmark/benchmark.h>
@@ -137,16 +136,9 @@ BENCHMARK(backendCall)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("MRV_BIN_DIR"))
-        qputenv("MRV_BIN_DIR",
-                QFileInfo(QCoreApplication::applicationFilePath()).absolutePath().toLocal8Bit());
-    DemoProcess demo;
-    if (!demo.isRunning()) {
-        std::fprintf(stderr, "%s\n", qPrintable(demo.error()));
+    const std::unique_ptr<DemoProcess> demo = BenchDemo::start();
+    if (!demo)
         return 1;
-    }
-    BackendCall::url = demo.backendUrl();
-    BackendCall::subPackage = QStringLiteral("mobile");
 
     // Runs interleaved by default, so that a slow spell of the machine or the service hits every
     // benchmark alike.

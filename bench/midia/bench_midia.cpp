@@ -4,7 +4,7 @@
 // for the first request (plus a worker's 10 ms job delay), and for a seek the 200 ms after seek done.
 // Real player, headless engine, merovantv-demo on loopback (started here). Medians of 10 runs; our
 // own work is the time above the floor.
-#include "DemoProcess.h"
+#include "BenchDemo.h"
 #include "communication/BackendCall.h"
 #include "components/PlayerMidia.h"
 #include "framework/util/FileAddress.h"
@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QTest>
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -203,17 +202,10 @@ BENCHMARK_CAPTURE(seekResume, 205_flv_long, "205", 7200)
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("MRV_BIN_DIR"))
-        qputenv("MRV_BIN_DIR",
-                QFileInfo(QCoreApplication::applicationFilePath()).absolutePath().toLocal8Bit());
-    DemoProcess demo;
-    if (!demo.isRunning()) {
-        std::fprintf(stderr, "%s\n", qPrintable(demo.error()));
+    const std::unique_ptr<DemoProcess> demo = BenchDemo::start();
+    if (!demo)
         return 1;
-    }
-    BackendCall::url = demo.backendUrl();
-    BackendCall::subPackage = QStringLiteral("mobile");
-    FileAddress::backendUrl = demo.backendUrl();
+    FileAddress::backendUrl = demo->backendUrl();
     {
         // The service makes its media on first use: not part of any run.
         Viewing warm;

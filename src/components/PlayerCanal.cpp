@@ -1,13 +1,11 @@
 #include "components/PlayerCanal.h"
 
-#include "components/LoadingBar.h"
 #include "components/PlayerClock.h"
 #include "components/PlayerStatistics.h"
 #include "components/SignalIndicator.h"
 #include "framework/util/DataUtil.h"
 #include "framework/util/FileAddress.h"
 #include "framework/util/RemoteDate.h"
-#include "platform/device/Device.h"
 #include "platform/time/TimeSource.h"
 #include "platform/time/Timer.h"
 #include "platform/video/VideoConnection.h"
@@ -15,7 +13,6 @@
 #include "tv/player/canal/StreamDownloader.h"
 #include "tv/util/MediaError.h"
 
-#include <QColor>
 #include <QRandomGenerator>
 #include <cmath>
 #include <limits>
@@ -44,32 +41,11 @@ QString attribute(const QDomElement& element, const char* name) {
 std::optional<QDateTime> lastPlayDate;
 } // namespace
 
-PlayerCanal::PlayerCanal(QObject* parent) : QObject(parent), m_keepAlive(keepAliveState, true, this) {
-    connect(&m_keepAlive, &KeepAlive::sent, this, [this] {
-        ++m_keepalives;
-        emit countsChanged();
-    });
-    connect(&m_keepAlive, &KeepAlive::answered, this, &PlayerCanal::keepAliveAnswered);
-}
+PlayerCanal::PlayerCanal(QObject* parent) : PlayerBase(keepAliveState, true, parent) {}
 
 PlayerCanal::~PlayerCanal() {
     if (!m_killed)
         kill();
-}
-
-Timer* PlayerCanal::newTimer(bool singleShot, void (PlayerCanal::*slot)()) {
-    Timer* timer = TimeSource::instance().createTimer(this);
-    timer->setSingleShot(singleShot);
-    connect(timer, &Timer::timeout, this, slot);
-    return timer;
-}
-
-VideoStream* PlayerCanal::stream() const {
-    return m_stream;
-}
-
-QColor PlayerCanal::fillColor() const {
-    return infoVisible() ? QColor(0x20, 0x20, 0x20) : QColor(Qt::black);
 }
 
 // --- start and lookup
@@ -87,9 +63,8 @@ void PlayerCanal::tocaCanal(const QDomElement& item) {
     m_cdCanal = attribute(item, "cd_canal");
     m_nrMaquina =
         QRandomGenerator::global()->bounded(qint64(1), qint64(std::numeric_limits<qint32>::max()) + 1);
-    if (!m_headless)
-        Device::instance()->setKeepAwake(true);
-    useLoadingBarSettings();
+    keepAwake(true);
+    useLoadingBarSettings(LOADING_BAR_FPS, LOADING_BAR_QUALITY);
     buscaCanal();
 }
 
@@ -158,25 +133,14 @@ void PlayerCanal::bu_conectar_click() {
 
 void PlayerCanal::videoConnect() {
     showInfo(SEARCHING, LoadingMode::Connecting);
-    const quint64 attempt = ++m_attempt;
-    m_connection = new VideoConnection(this);
-    m_connection->setHeadless(m_headless);
-    connect(m_connection, &VideoConnection::connected, this, [this, attempt] {
-        if (attempt == m_attempt)
-            netConnectionDone();
-    });
-    connect(m_connection, &VideoConnection::errorReport, this, [this] { showError(ENGINE_ERROR); });
+    openConnection();
     m_connection->connect();
 }
 
 void PlayerCanal::netConnectionDone() {
-    m_stream = new VideoStream(m_connection, this);
-    m_stream->setBufferTime(minBufferTime);
-    m_stream->setBufferTimeMax(medBufferTime);
-    m_stream->setInBufferSeek(false);
+    openStream(minBufferTime, medBufferTime);
     useBigBuffer = false;
     const quint64 attempt = m_attempt;
-    connect(m_stream, &VideoStream::bufferFull, this, &PlayerCanal::onBufferFull);
     connect(m_stream, &VideoStream::bufferEmpty, this, [this, attempt] {
         // After the event in progress, on the next turn.
         TimeSource::instance().callLater(this, 0, [this, attempt] {
@@ -184,15 +148,6 @@ void PlayerCanal::netConnectionDone() {
                 emptyDone();
         });
     });
-    connect(m_stream, &VideoStream::playStarted, this, [this] { showInfo(LOADING, LoadingMode::Buffering); });
-    connect(m_stream, &VideoStream::videoSizeChanged, this, [this] {
-        if (m_stream->videoHeight() > 0) {
-            m_aspect = double(m_stream->videoWidth()) / m_stream->videoHeight();
-            emit aspectChanged();
-        }
-    });
-    connect(m_stream, &VideoStream::streamFailed, this, [this] { showError(STREAM_FAILED); });
-    connect(m_stream, &VideoStream::errorReport, this, [this] { showError(ENGINE_ERROR); });
     connect(m_stream, &VideoStream::seekDone, this, [this, attempt] {
         TimeSource::instance().callLater(this, SEEK_SETTLE_MS, [this, attempt] {
             if (attempt == m_attempt && m_stream)
@@ -232,35 +187,24 @@ void PlayerCanal::videoDisconnect() {
     closeEngine();
 }
 
-void PlayerCanal::closeEngine() {
-    if (!m_connection)
-        return;
-    VideoStream* stream = m_stream;
-    m_stream = nullptr;
-    if (stream) {
-        stream->disconnect(this);
-        emit streamChanged();
-        stream->close();
-        stream->deleteLater();
-    }
-    m_connection->disconnect(this);
-    m_connection->close();
-    m_connection->deleteLater();
-    m_connection = nullptr;
-    setVideoVisible(false);
-}
-
 void PlayerCanal::showError(const QString& text) {
     videoDisconnect();
     showInfo(text, LoadingMode::Hidden);
+}
+
+void PlayerCanal::engineError() {
+    showError(ENGINE_ERROR);
+}
+
+void PlayerCanal::streamFailed() {
+    showError(STREAM_FAILED);
 }
 
 void PlayerCanal::kill() {
     if (m_killed)
         return;
     m_killed = true;
-    if (!m_headless)
-        Device::instance()->setKeepAwake(false);
+    keepAwake(false);
     cancelBufferTimeout();
     videoDisconnect();
     if (m_styleTimer)
@@ -541,16 +485,7 @@ void PlayerCanal::newBitrate(double lastBitrate) {
 
 // --- keep-alive
 
-void PlayerCanal::checkPing(bool final) {
-    if (final)
-        m_keepAlive.sendFinal();
-    else
-        m_keepAlive.checkRegular();
-}
-
-void PlayerCanal::keepAliveAnswered(bool, bool active) {
-    if (active || m_killed)
-        return;
+void PlayerCanal::viewingLimitReached() {
     // The viewing may not go on: a stall timeout still pending must not start it again.
     cancelBufferTimeout();
     showError(KeepAlive::LIMIT_MESSAGE);
@@ -558,31 +493,12 @@ void PlayerCanal::keepAliveAnswered(bool, bool active) {
 
 // --- what the screen shows
 
-void PlayerCanal::showInfo(const QString& text, LoadingMode mode) {
-    if (m_info == text && m_loadingMode == mode)
-        return;
-    m_info = text;
-    m_loadingMode = mode;
-    emit infoChanged();
-}
-
-void PlayerCanal::hideInfo() {
-    showInfo(QString(), LoadingMode::Hidden);
-}
-
 void PlayerCanal::showNewVideo(const CanalPiece& piece) {
     const QString text = piece.erro() ? WAITING_STUDIO : piece.descricao().value_or(QString());
     if (text.isEmpty() || text == m_midiaName)
         return;
     m_midiaName = text;
     emit midiaChanged();
-}
-
-void PlayerCanal::setVideoVisible(bool visible) {
-    if (m_videoVisible == visible)
-        return;
-    m_videoVisible = visible;
-    emit videoVisibleChanged();
 }
 
 void PlayerCanal::setVolume(double volume) {
@@ -641,7 +557,7 @@ void PlayerCanal::styleTimerRun() {
         return;
     if (m_debugVisible)
         m_debug = statistics();
-    m_loadingPercent = m_stream->bufferTime() > 0 ? m_stream->bufferLength() / m_stream->bufferTime() : 0;
+    m_loadingPercent = bufferFill();
     const std::optional<QDateTime> date = clockValue();
     m_tempo = PlayerClock::lb_tempo(date);
     if (!m_audioOnly &&
@@ -649,32 +565,4 @@ void PlayerCanal::styleTimerRun() {
         hideInfo();
     lastPlayDate = date;
     emit refreshed();
-}
-
-void PlayerCanal::userActivity() {
-    setBarraVisible(true);
-    if (!m_barraTimer)
-        m_barraTimer = newTimer(true, &PlayerCanal::hideBarra);
-    if (m_isPlaying && !m_audioOnly)
-        m_barraTimer->start(BAR_HIDE_MS);
-    else
-        m_barraTimer->stop();
-}
-
-void PlayerCanal::hideBarra() {
-    setBarraVisible(false);
-}
-
-void PlayerCanal::setBarraVisible(bool visible) {
-    if (m_barraVisible == visible)
-        return;
-    m_barraVisible = visible;
-    emit barraVisibleChanged();
-}
-
-// --- the screen's status ring
-
-void PlayerCanal::useLoadingBarSettings() {
-    LoadingBar::setFps(LOADING_BAR_FPS);
-    LoadingBar::setQuality(LOADING_BAR_QUALITY);
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "components/PlayerBase.h"
 #include "platform/video/VideoStream.h"
 #include "tv/player/KeepAlive.h"
 #include "tv/player/canal/CanalPiece.h"
 #include "tv/util/flv/FLVConverter.h"
 
-#include <QColor>
 #include <QDateTime>
 #include <QDomElement>
 #include <QList>
@@ -16,8 +16,6 @@
 
 class BackendCall;
 class StreamDownloader;
-class Timer;
-class VideoConnection;
 
 // The live channel player: looks the channel up, asks where to start, runs a StreamDownloader and
 // appends its pieces in order to the video engine (MP4 pieces through the FLV converter), switches
@@ -25,16 +23,10 @@ class VideoConnection;
 // minutes and stops with a message when the viewing limit is reached. It needs no window: everything
 // the screen shows is a property or a signal here, and the screen only binds (its video surface shows
 // `stream`).
-class PlayerCanal : public QObject {
+class PlayerCanal : public PlayerBase {
     Q_OBJECT
     QML_ELEMENT
 
-    // Status overlay: the text and the loading bar's mode; the surface's opacity and the fill follow it.
-    Q_PROPERTY(QString lb_info READ lb_info NOTIFY infoChanged)
-    Q_PROPERTY(LoadingMode loadingMode READ loadingMode NOTIFY infoChanged)
-    Q_PROPERTY(bool infoVisible READ infoVisible NOTIFY infoChanged)
-    Q_PROPERTY(double videoOpacity READ videoOpacity NOTIFY infoChanged)
-    Q_PROPERTY(QColor fillColor READ fillColor NOTIFY infoChanged)
     // The loading bar's percent in buffering mode: buffer length / buffer time.
     Q_PROPERTY(double loadingPercent READ loadingPercent NOTIFY refreshed)
 
@@ -48,15 +40,8 @@ class PlayerCanal : public QObject {
     Q_PROPERTY(bool hasVideo READ hasVideo NOTIFY channelChanged)
     Q_PROPERTY(QString logoUrl READ logoUrl NOTIFY channelChanged)
 
-    // The engine stream the video surface shows (null while disconnected), whether the surface is
-    // shown, and the picture's aspect ratio for the fit.
-    Q_PROPERTY(VideoStream* stream READ stream NOTIFY streamChanged)
-    Q_PROPERTY(bool videoVisible READ videoVisible NOTIFY videoVisibleChanged)
-    Q_PROPERTY(double aspect READ aspect NOTIFY aspectChanged)
-
-    // Playback wanted (the connect toggle); the bars' state.
+    // Playback wanted (the connect toggle).
     Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
-    Q_PROPERTY(bool barraVisible READ barraVisible NOTIFY barraVisibleChanged)
 
     // Signal indicator: shown between connect and disconnect; level -1 (cleared, as at connect until
     // the first piece is taken) or 0..5 from the speeds (SignalIndicator::level); drawn on the
@@ -75,22 +60,13 @@ class PlayerCanal : public QObject {
     Q_PROPERTY(int stalls READ stalls NOTIFY countsChanged)
     Q_PROPERTY(int reconnects READ reconnects NOTIFY countsChanged)
     Q_PROPERTY(int switches READ switches NOTIFY countsChanged)
-    Q_PROPERTY(int keepalives READ keepalives NOTIFY countsChanged)
     // Milliseconds spent stalled after playback had begun (until the buffer filled again).
     Q_PROPERTY(qint64 rebufferMs READ rebufferMs NOTIFY countsChanged)
 
 public:
-    enum class LoadingMode { Hidden, Connecting, Buffering, Syncing };
-    Q_ENUM(LoadingMode)
-
-    // Status texts.
+    // Status texts of the live player alone (the shared ones are PlayerBase's).
     static inline const QString SEARCHING = QStringLiteral("Procurando servidor...");
-    static inline const QString LOADING = QStringLiteral("Carregando...");
     static inline const QString SYNCING = QStringLiteral("Sincronizando...");
-    static inline const QString NO_SERVER =
-        QStringLiteral("Nenhum servidor disponível no momento.\nTente mais tarde...");
-    static inline const QString ENGINE_ERROR = QStringLiteral("Erro desconhecido.");
-    static inline const QString STREAM_FAILED = QStringLiteral("Transmissão não disponível...");
     static inline const QString WAITING_STUDIO = QStringLiteral("( AGUARDANDO TRANSMISSÃO DO ESTÚDIO... )");
 
     static constexpr qint64 CONNECT_DELAY_MS = 100;
@@ -99,7 +75,6 @@ public:
     static constexpr qint64 FEED_MS = 200;
     static constexpr qint64 BUFFER_TIMEOUT_MS = 15000;
     static constexpr qint64 REFRESH_MS = 200;
-    static constexpr qint64 BAR_HIDE_MS = 5000;
     // The status ring's class-wide animation settings while a live player runs.
     static constexpr int LOADING_BAR_FPS = 30;
     static constexpr int LOADING_BAR_QUALITY = 25;
@@ -122,9 +97,6 @@ public:
     explicit PlayerCanal(QObject* parent = nullptr);
     ~PlayerCanal() override;
 
-    // Without window or sound device: the engine presents on the clock (the tool, tests).
-    void setHeadless(bool headless) { m_headless = headless; }
-
     // Starts everything for a channel list item (its cd_canal is read); once, right after creation.
     void tocaCanal(const QDomElement& item);
     // The same for a bare channel code.
@@ -133,26 +105,15 @@ public:
     Q_INVOKABLE void kill();
     // The connect toggle.
     Q_INVOKABLE void bu_conectar_click();
-    // A tap or a pointer move over the video or the bars (refreshBarStatus).
-    Q_INVOKABLE void userActivity();
 
-    QString lb_info() const { return m_info; }
-    LoadingMode loadingMode() const { return m_loadingMode; }
-    bool infoVisible() const { return m_loadingMode != LoadingMode::Hidden || !m_info.isEmpty(); }
-    double videoOpacity() const { return infoVisible() ? 0.3 : 1.0; }
-    QColor fillColor() const;
     double loadingPercent() const { return m_loadingPercent; }
     QString lb_canal() const { return m_canalName; }
     QString lb_produtora() const { return m_produtoraName; }
     QString lb_midia() const { return m_midiaName; }
     QString lb_tempo() const { return m_tempo; }
-    bool hasVideo() const { return !m_audioOnly; }
+    bool hasVideo() const override { return !m_audioOnly; }
     QString logoUrl() const { return m_logoUrl; }
-    VideoStream* stream() const;
-    bool videoVisible() const { return m_videoVisible; }
-    double aspect() const { return m_aspect; }
-    bool isPlaying() const { return m_isPlaying; }
-    bool barraVisible() const { return m_barraVisible; }
+    bool isPlaying() const override { return m_isPlaying; }
     bool signalVisible() const { return m_signalVisible; }
     int signalLevel() const { return m_signalLevel; }
     bool signalDegraded() const { return m_signalDegraded; }
@@ -164,7 +125,6 @@ public:
     int stalls() const { return m_stalls; }
     int reconnects() const { return m_reconnects; }
     int switches() const { return m_switches; }
-    int keepalives() const { return m_keepalives; }
     qint64 rebufferMs() const;
 
     // Readings for the tool and tests.
@@ -181,18 +141,12 @@ public:
     bool feeding() const { return m_feedTimer != nullptr; }
 
 signals:
-    void infoChanged();
     void refreshed();
     void channelChanged();
     void midiaChanged();
-    void streamChanged();
-    void videoVisibleChanged();
-    void aspectChanged();
     void isPlayingChanged();
-    void barraVisibleChanged();
     void signalChanged();
     void debugVisibleChanged();
-    void countsChanged();
     // Not for the screen: the head piece was appended (after its settle wait the picture comes).
     void headPieceAppended();
 
@@ -200,7 +154,10 @@ private:
     void buscaCanal();
     void canalFound(const QDomElement& canal);
     void videoConnect();
-    void netConnectionDone();
+    void netConnectionDone() override;
+    void engineError() override;
+    void streamFailed() override;
+    void viewingLimitReached() override;
     void videoDisconnect();
     void startFeed();
     void dropPointFound(const BackendResponsePtr& response);
@@ -214,33 +171,22 @@ private:
     void takeNextPiece();
     void emptyDone();
     void endStall();
-    void onBufferFull();
+    void onBufferFull() override;
     void startBufferTimeout();
     void restartBufferTimeout();
     void cancelBufferTimeout();
     void bufferTimeoutFired();
     void setBigBuffer();
     void newBitrate(double lastBitrate);
-    void checkPing(bool final);
-    void keepAliveAnswered(bool finish, bool active);
     void showError(const QString& text);
-    void showInfo(const QString& text, LoadingMode mode);
-    void hideInfo();
     void showNewVideo(const CanalPiece& piece);
-    void setVideoVisible(bool visible);
     void setVolume(double volume);
-    void closeEngine();
     void styleTimerRun();
     std::optional<QDateTime> clockValue() const;
     QString statistics() const;
     void startStyleTimer();
-    void setBarraVisible(bool visible);
-    void hideBarra();
     void setSignal(bool visible, int level, bool degraded);
-    Timer* newTimer(bool singleShot, void (PlayerCanal::*slot)());
-    static void useLoadingBarSettings();
 
-    bool m_headless = false;
     QDomElement m_xmlCanal;
     QString m_cdCanal;
     qint64 m_nrMaquina = 0;
@@ -254,32 +200,20 @@ private:
     bool m_loadingHeader = false;
     bool m_waitForEmpty = false;
     bool m_readyForHeader = false;
-    bool m_killed = false;
     QList<CanalPiecePtr> m_readyPieces;
     StreamDownloader* m_downloader = nullptr;
     FLVConverter m_flvConverter;
     Timer* m_feedTimer = nullptr;
     Timer* m_bufferTimeout = nullptr;
     Timer* m_styleTimer = nullptr;
-    Timer* m_barraTimer = nullptr;
-    VideoConnection* m_connection = nullptr;
-    VideoStream* m_stream = nullptr;
     QPointer<BackendCall> m_call;
-    KeepAlive m_keepAlive;
-    // Every connect gets its own number, so that what the previous one left pending is dropped.
-    quint64 m_attempt = 0;
 
-    QString m_info;
-    LoadingMode m_loadingMode = LoadingMode::Hidden;
     double m_loadingPercent = 0;
     QString m_canalName;
     QString m_produtoraName;
     QString m_midiaName;
     QString m_tempo = QStringLiteral("--:--:--");
     QString m_logoUrl;
-    bool m_videoVisible = false;
-    double m_aspect = 16.0 / 9.0;
-    bool m_barraVisible = true;
     bool m_signalVisible = false;
     int m_signalLevel = -1; // cleared
     bool m_signalDegraded = false;
@@ -288,7 +222,6 @@ private:
     int m_stalls = 0;
     int m_reconnects = 0;
     int m_switches = 0;
-    int m_keepalives = 0;
     // Playback began on this connection (a buffer full after the head piece's settle wait).
     bool m_played = false;
     qint64 m_stallStartMs = -1;

@@ -1,8 +1,6 @@
 #include "components/PlayerMidia.h"
 
 #include "components/BufferMarks.h"
-#include "components/LoadingBar.h"
-#include "platform/device/Device.h"
 #include "platform/time/TimeSource.h"
 #include "platform/time/Timer.h"
 #include "platform/video/VideoConnection.h"
@@ -21,16 +19,10 @@ constexpr char FLV_PIECE_MARKER = char(0xF1);
 } // namespace
 
 PlayerMidia::PlayerMidia(QObject* parent)
-    : QObject(parent), m_flvConverter(std::make_unique<FLVConverter>()),
-      m_keepAlive(keepAliveState, false, this) {
+    : PlayerBase(keepAliveState, false, parent), m_flvConverter(std::make_unique<FLVConverter>()) {
     m_downloader = new MidiaDownloader(
         HttpGetter::instance(), [this] { checkPing(false); },
         [this](int number, const QByteArray& body) { return pieceReceived(number, body); }, this);
-    connect(&m_keepAlive, &KeepAlive::sent, this, [this] {
-        ++m_keepalives;
-        emit countsChanged();
-    });
-    connect(&m_keepAlive, &KeepAlive::answered, this, &PlayerMidia::keepAliveAnswered);
 }
 
 PlayerMidia::~PlayerMidia() {
@@ -40,21 +32,6 @@ PlayerMidia::~PlayerMidia() {
 
 void PlayerMidia::setMemoryBudget(qint64 bytes) {
     s_memoryBudget = qMax<qint64>(0, bytes);
-}
-
-Timer* PlayerMidia::newTimer(bool singleShot, void (PlayerMidia::*slot)()) {
-    Timer* timer = TimeSource::instance().createTimer(this);
-    timer->setSingleShot(singleShot);
-    connect(timer, &Timer::timeout, this, slot);
-    return timer;
-}
-
-VideoStream* PlayerMidia::stream() const {
-    return m_stream;
-}
-
-QColor PlayerMidia::fillColor() const {
-    return infoVisible() ? QColor(0x20, 0x20, 0x20) : QColor(Qt::black);
 }
 
 QString PlayerMidia::lb_midia() const {
@@ -102,9 +79,8 @@ void PlayerMidia::tocaMidiaCodigo(const QString& cd_midia) {
 void PlayerMidia::tocaMidia(const QDomElement& item) {
     m_cd_midia = item.attribute(QStringLiteral("cd_midia"));
     m_nr_maquina = QRandomGenerator::global()->bounded(1, std::numeric_limits<qint32>::max()) + 0LL;
-    if (!m_headless)
-        Device::instance()->setKeepAwake(true);
-    useLoadingBarSettings();
+    keepAwake(true);
+    useLoadingBarSettings(LOADING_BAR_FPS, LOADING_BAR_QUALITY);
     buscaMidia();
 }
 
@@ -174,23 +150,12 @@ void PlayerMidia::setSeekPoints() {
 void PlayerMidia::videoConnect() {
     setPlayEnabled(true);
     startStyleTimer();
-    const quint64 attempt = ++m_attempt;
-    m_connection = new VideoConnection(this);
-    m_connection->setHeadless(m_headless);
-    connect(m_connection, &VideoConnection::errorReport, this,
-            [this] { showError(ERRO_DESCONHECIDO, false); });
-    connect(m_connection, &VideoConnection::connected, this, [this, attempt] {
-        if (attempt == m_attempt)
-            netConnectionDone();
-    });
+    openConnection();
     TimeSource::instance().callLater(m_connection, 0, [connection = m_connection] { connection->connect(); });
 }
 
 void PlayerMidia::netConnectionDone() {
-    m_stream = new VideoStream(m_connection, this);
-    m_stream->setBufferTime(m_formato->minBufferTime);
-    m_stream->setBufferTimeMax(0);
-    m_stream->setInBufferSeek(false);
+    openStream(m_formato->minBufferTime, 0);
     connectStream();
     emit streamChanged();
     emit adjustVideo();
@@ -203,12 +168,7 @@ void PlayerMidia::netConnectionDone() {
 
 void PlayerMidia::connectStream() {
     const quint64 attempt = m_attempt;
-    connect(m_stream, &VideoStream::bufferFull, this, &PlayerMidia::onBufferFull);
     connect(m_stream, &VideoStream::bufferEmpty, this, &PlayerMidia::onBufferEmpty);
-    connect(m_stream, &VideoStream::playStarted, this,
-            [this] { showInfo(CARREGANDO, LoadingMode::Buffering); });
-    connect(m_stream, &VideoStream::videoSizeChanged, this, &PlayerMidia::onVideoSize);
-    connect(m_stream, &VideoStream::streamFailed, this, [this] { showError(TRANSMISSAO_INDISPONIVEL); });
     connect(m_stream, &VideoStream::seekStarted, this,
             [this] { showInfo(CARREGANDO, LoadingMode::Buffering); });
     connect(m_stream, &VideoStream::seekDone, this, [this, attempt](double seconds) {
@@ -217,7 +177,6 @@ void PlayerMidia::connectStream() {
                 seekTo(seconds);
         });
     });
-    connect(m_stream, &VideoStream::errorReport, this, [this] { showError(ERRO_DESCONHECIDO, false); });
 }
 
 void PlayerMidia::videoDisconnect() {
@@ -233,25 +192,7 @@ void PlayerMidia::videoDisconnect() {
     hideInfo();
     setFormatListEnabled(false);
     closeEngine();
-    setVideoVisible(false);
     emit bufferChanged();
-}
-
-void PlayerMidia::closeEngine() {
-    VideoStream* stream = m_stream;
-    m_stream = nullptr;
-    if (stream) {
-        stream->disconnect(this);
-        emit streamChanged();
-        stream->close();
-        stream->deleteLater();
-    }
-    if (m_connection) {
-        m_connection->disconnect(this);
-        m_connection->close();
-        m_connection->deleteLater();
-        m_connection = nullptr;
-    }
 }
 
 void PlayerMidia::showError(const QString& text, bool disablePlay) {
@@ -261,12 +202,19 @@ void PlayerMidia::showError(const QString& text, bool disablePlay) {
         setPlayEnabled(false);
 }
 
+void PlayerMidia::engineError() {
+    showError(ERRO_DESCONHECIDO, false);
+}
+
+void PlayerMidia::streamFailed() {
+    showError(TRANSMISSAO_INDISPONIVEL);
+}
+
 void PlayerMidia::kill() {
     if (m_killed)
         return;
     m_killed = true;
-    if (!m_headless)
-        Device::instance()->setKeepAwake(false);
+    keepAwake(false);
     videoDisconnect();
     stopStyleTimer();
     if (m_barraTimer)
@@ -482,41 +430,15 @@ void PlayerMidia::onBufferEmpty() {
     setVideoVisible(false);
 }
 
-void PlayerMidia::onVideoSize() {
-    if (m_stream->videoHeight() <= 0)
-        return;
-    m_aspect = double(m_stream->videoWidth()) / m_stream->videoHeight();
-    emit aspectChanged();
+void PlayerMidia::pictureResized() {
     emit adjustVideo();
 }
 
-// --- keep-alive
-
-void PlayerMidia::checkPing(bool final) {
-    if (final)
-        m_keepAlive.sendFinal();
-    else
-        m_keepAlive.checkRegular();
-}
-
-void PlayerMidia::keepAliveAnswered(bool, bool active) {
-    if (!active && !m_killed)
-        showError(KeepAlive::LIMIT_MESSAGE);
+void PlayerMidia::viewingLimitReached() {
+    showError(KeepAlive::LIMIT_MESSAGE);
 }
 
 // --- what the screen shows
-
-void PlayerMidia::showInfo(const QString& text, LoadingMode mode) {
-    if (m_info == text && m_loadingMode == mode)
-        return;
-    m_info = text;
-    m_loadingMode = mode;
-    emit infoChanged();
-}
-
-void PlayerMidia::hideInfo() {
-    showInfo(QString(), LoadingMode::Hidden);
-}
 
 void PlayerMidia::setPlayEnabled(bool enabled) {
     if (m_playEnabled == enabled)
@@ -537,13 +459,6 @@ void PlayerMidia::setFormatListEnabled(bool enabled) {
         return;
     m_formatListEnabled = enabled;
     emit formatListEnabledChanged();
-}
-
-void PlayerMidia::setVideoVisible(bool visible) {
-    if (m_videoVisible == visible)
-        return;
-    m_videoVisible = visible;
-    emit videoVisibleChanged();
 }
 
 void PlayerMidia::setChanging(bool changing) {
@@ -568,38 +483,13 @@ void PlayerMidia::stopStyleTimer() {
 void PlayerMidia::styleTimerRun() {
     if (!m_stream || !m_midia)
         return;
-    m_loadingPercent = m_stream->bufferTime() > 0 ? m_stream->bufferLength() / m_stream->bufferTime() : 0;
+    m_loadingPercent = bufferFill();
     m_elapsed = m_playTimeOffset + m_stream->time();
     if (!m_changing) {
         m_sliderMaximum = std::isfinite(m_midia->duracao) ? m_midia->duracao : 0;
         m_sliderValue = m_elapsed;
     }
     emit statusRefreshed();
-}
-
-void PlayerMidia::userActivity() {
-    refreshBarStatus();
-}
-
-void PlayerMidia::refreshBarStatus() {
-    setBarraVisible(true);
-    if (!m_barraTimer)
-        m_barraTimer = newTimer(true, &PlayerMidia::hideBarra);
-    if (m_isPlaying && hasVideo())
-        m_barraTimer->start(BAR_HIDE_MS);
-    else
-        m_barraTimer->stop();
-}
-
-void PlayerMidia::hideBarra() {
-    setBarraVisible(false);
-}
-
-void PlayerMidia::setBarraVisible(bool visible) {
-    if (m_barraVisible == visible)
-        return;
-    m_barraVisible = visible;
-    emit barraVisibleChanged();
 }
 
 // --- the buffer marks and the status ring
@@ -623,9 +513,4 @@ QVariantList PlayerMidia::bufferMarks(double width, double height) const {
     for (const QRectF& mark : marks)
         list.append(mark);
     return list;
-}
-
-void PlayerMidia::useLoadingBarSettings() {
-    LoadingBar::setFps(LOADING_BAR_FPS);
-    LoadingBar::setQuality(LOADING_BAR_QUALITY);
 }

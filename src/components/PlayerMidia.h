@@ -1,11 +1,11 @@
 #pragma once
 
+#include "components/PlayerBase.h"
 #include "platform/video/VideoStream.h"
 #include "tv/player/KeepAlive.h"
 #include "tv/player/midia/Midia.h"
 #include "tv/player/midia/MidiaPieceTable.h"
 
-#include <QColor>
 #include <QDomElement>
 #include <QObject>
 #include <QPointer>
@@ -17,8 +17,6 @@
 class BackendCall;
 class FLVConverter;
 class MidiaDownloader;
-class Timer;
-class VideoConnection;
 
 // The on-demand player: looks a medium up (selectMidia), opens one of its formats on the first content
 // server, fetches the pieces with at most two download jobs, appends them in order to the video engine
@@ -30,20 +28,13 @@ class VideoConnection;
 // Fetched pieces are kept up to a memory budget (`memoryBudget`, class-wide): beyond it the bytes of
 // pieces behind the one last appended go first, farthest behind first, and are fetched again when a
 // seek goes back to them. Pieces ahead are never dropped.
-class PlayerMidia : public QObject {
+class PlayerMidia : public PlayerBase {
     Q_OBJECT
     QML_ELEMENT
 
-    // --- status overlay (lb_info, loadingBar)
-    Q_PROPERTY(QString lb_info READ lb_info NOTIFY infoChanged)
-    Q_PROPERTY(LoadingMode loadingMode READ loadingMode NOTIFY infoChanged)
-    Q_PROPERTY(bool infoVisible READ infoVisible NOTIFY infoChanged)
-    // Engine buffer length ÷ buffer time, refreshed every 200 ms.
+    // --- status overlay (lb_info, loadingBar; the rest is PlayerBase's): engine buffer length ÷
+    // buffer time, refreshed every 200 ms.
     Q_PROPERTY(double loadingPercent READ loadingPercent NOTIFY statusRefreshed)
-    // 0.3 while a status shows, else 1; the fill behind the video: 0x202020 while a status shows, else
-    // black.
-    Q_PROPERTY(double videoOpacity READ videoOpacity NOTIFY infoChanged)
-    Q_PROPERTY(QColor fillColor READ fillColor NOTIFY infoChanged)
 
     // --- the medium (lb_midia, lb_produtora) and the images of an audio-only stream (im_fundo,
     // im_centro)
@@ -80,16 +71,9 @@ class PlayerMidia : public QObject {
     Q_PROPERTY(double elapsedSeconds READ elapsedSeconds NOTIFY statusRefreshed)
     Q_PROPERTY(double playTimeOffset READ playTimeOffset NOTIFY statusRefreshed)
 
-    // --- video (vd_tv): the engine's stream for the surface (null while none), whether it shows, and
-    // the picture's aspect ratio (16:9 until the engine reports a size)
-    Q_PROPERTY(VideoStream* stream READ stream NOTIFY streamChanged)
-    Q_PROPERTY(bool videoVisible READ videoVisible NOTIFY videoVisibleChanged)
-    Q_PROPERTY(double aspect READ aspect NOTIFY aspectChanged)
-    // The bars (vg_info, vg_controle): hidden 5000 ms after the last activity while a video plays.
-    Q_PROPERTY(bool barraVisible READ barraVisible NOTIFY barraVisibleChanged)
+    // --- video (vd_tv) and the bars (vg_info, vg_controle): PlayerBase's
 
-    // --- counts of this player's life, for the viewing report
-    Q_PROPERTY(int keepalives READ keepalives NOTIFY countsChanged)
+    // --- counts of this player's life, for the viewing report (keepalives: PlayerBase's)
     Q_PROPERTY(int seeks READ seeks NOTIFY countsChanged)
     Q_PROPERTY(int piecesFetched READ piecesFetched NOTIFY countsChanged)
 
@@ -98,14 +82,10 @@ class PlayerMidia : public QObject {
     Q_PROPERTY(qint64 memoryBudget READ memoryBudget CONSTANT)
 
 public:
-    enum class LoadingMode { Hidden, Connecting, Buffering, Syncing };
-    Q_ENUM(LoadingMode)
-
     static constexpr qint64 FEED_MS = 300;
     static constexpr qint64 STYLE_MS = 200;
     static constexpr qint64 SEEK_DELAY_MS = 200;
     static constexpr qint64 FORMAT_DELAY_MS = 100;
-    static constexpr qint64 BAR_HIDE_MS = 5000;
     static constexpr qint64 BIG_PIECE_BYTES = 35000;
     static constexpr qint64 DEFAULT_MEMORY_BUDGET = 128LL * 1024 * 1024;
     // The preferred format code: 0, which nothing changes.
@@ -114,11 +94,11 @@ public:
     static constexpr int LOADING_BAR_FPS = 30;
     static constexpr int LOADING_BAR_QUALITY = 25;
 
-    static inline const QString CARREGANDO = QStringLiteral("Carregando...");
-    static inline const QString NENHUM_SERVIDOR =
-        QStringLiteral("Nenhum servidor disponível no momento.\nTente mais tarde...");
-    static inline const QString ERRO_DESCONHECIDO = QStringLiteral("Erro desconhecido.");
-    static inline const QString TRANSMISSAO_INDISPONIVEL = QStringLiteral("Transmissão não disponível...");
+    // The shared status texts under this player's names.
+    static inline const QString& CARREGANDO = LOADING;
+    static inline const QString& NENHUM_SERVIDOR = NO_SERVER;
+    static inline const QString& ERRO_DESCONHECIDO = ENGINE_ERROR;
+    static inline const QString& TRANSMISSAO_INDISPONIVEL = STREAM_FAILED;
 
     explicit PlayerMidia(QObject* parent = nullptr);
     ~PlayerMidia() override;
@@ -128,9 +108,6 @@ public:
     static void setMemoryBudget(qint64 bytes);
     // Class-wide, from one on-demand player to the next: the keep-alive state.
     static inline KeepAlive::State keepAliveState;
-
-    // Without window or sound device: the engine presents on the clock (the tool, tests).
-    void setHeadless(bool headless) { m_headless = headless; }
 
     // --- operations
     // Starts everything for an item element holding cd_midia (a channel-or-medium record's xml).
@@ -146,8 +123,6 @@ public:
     // The slider released at seconds: seek, pause when playing, seek again; playing resumes after the
     // engine's seek done.
     Q_INVOKABLE void hs_time_change(double seconds);
-    // A tap or a pointer move over the video or the bars (refreshBarStatus).
-    Q_INVOKABLE void userActivity();
     // Whether piece `number`'s bytes are in memory (the buffer marks).
     Q_INVOKABLE bool pieceArrived(int number) const;
     // The buffer marks on a track width x height (redrawBuffer): rectangles (QRectF) of the pieces
@@ -155,21 +130,16 @@ public:
     Q_INVOKABLE QVariantList bufferMarks(double width, double height) const;
 
     // --- readings
-    QString lb_info() const { return m_info; }
-    LoadingMode loadingMode() const { return m_loadingMode; }
-    bool infoVisible() const { return m_loadingMode != LoadingMode::Hidden || !m_info.isEmpty(); }
     double loadingPercent() const { return m_loadingPercent; }
-    double videoOpacity() const { return infoVisible() ? 0.3 : 1.0; }
-    QColor fillColor() const;
     QString lb_midia() const;
     QString lb_produtora() const;
     bool isMp4() const { return m_isMp4; }
     double duracao() const;
     QString logoUrl() const;
     bool logoVisible() const { return m_formato && !m_formato->hasVideo; }
-    bool hasVideo() const { return !m_formato || m_formato->hasVideo; }
+    bool hasVideo() const override { return !m_formato || m_formato->hasVideo; }
     bool bu_conectar_enabled() const { return m_playEnabled; }
-    bool isPlaying() const { return m_isPlaying; }
+    bool isPlaying() const override { return m_isPlaying; }
     QStringList dl_formato() const;
     int formatoIndex() const { return m_formatoIndex; }
     bool dl_formato_enabled() const { return m_formatListEnabled; }
@@ -183,11 +153,6 @@ public:
     void setChanging(bool changing);
     double elapsedSeconds() const { return m_elapsed; }
     double playTimeOffset() const { return m_playTimeOffset; }
-    VideoStream* stream() const;
-    bool videoVisible() const { return m_videoVisible; }
-    double aspect() const { return m_aspect; }
-    bool barraVisible() const { return m_barraVisible; }
-    int keepalives() const { return m_keepalives; }
     int seeks() const { return m_seeks; }
     int piecesFetched() const { return m_piecesFetched; }
     qint64 bytesHeld() const { return m_table.bytesHeld(); }
@@ -204,7 +169,6 @@ public:
     const MidiaPieceTable& pieceTable() const { return m_table; }
 
 signals:
-    void infoChanged();
     void statusRefreshed();
     void midiaChanged();
     void formatoChanged();
@@ -212,11 +176,6 @@ signals:
     void formatListEnabledChanged();
     void sliderEnabledChanged();
     void changingChanged();
-    void streamChanged();
-    void barraVisibleChanged();
-    void countsChanged();
-    void videoVisibleChanged();
-    void aspectChanged();
     // redrawBuffer: a piece arrived or was dropped.
     void bufferChanged();
     // adjustVideo: the video surface must be fitted again (at connect, on a new video size).
@@ -233,11 +192,13 @@ private:
     void reloadFormato();
     void setSeekPoints();
     void videoConnect();
-    void netConnectionDone();
+    void netConnectionDone() override;
+    void engineError() override;
+    void streamFailed() override;
+    void viewingLimitReached() override;
+    void pictureResized() override;
     void videoDisconnect();
     void showError(const QString& text, bool disablePlay = true);
-    void showInfo(const QString& text, LoadingMode mode);
-    void hideInfo();
     void startFeed();
     void stopFeed();
     void feedTimer_run();
@@ -249,31 +210,19 @@ private:
     QString pieceUrl(int n) const;
     void seekTo(double seconds);
     bool atEnd() const;
-    void checkPing(bool final);
-    void keepAliveAnswered(bool final, bool active);
     void styleTimerRun();
     void startStyleTimer();
     void stopStyleTimer();
     void connectStream();
-    void onBufferFull();
+    void onBufferFull() override;
     void onBufferEmpty();
-    void onVideoSize();
     void setPlayEnabled(bool enabled);
     void setPlaying(bool playing);
     void setFormatListEnabled(bool enabled);
-    void setVideoVisible(bool visible);
-    void refreshBarStatus();
-    void hideBarra();
-    void setBarraVisible(bool visible);
     void keepWithinBudget();
-    void closeEngine();
-    Timer* newTimer(bool singleShot, void (PlayerMidia::*slot)());
-    static void useLoadingBarSettings();
 
     static inline qint64 s_memoryBudget = DEFAULT_MEMORY_BUDGET;
 
-    bool m_headless = false;
-    bool m_killed = false;
     QString m_cd_midia;
     qint64 m_nr_maquina = 0;
     std::shared_ptr<const Midia> m_midia;
@@ -291,22 +240,11 @@ private:
     bool m_ending = false;
     Timer* m_feedTimer = nullptr;
     Timer* m_styleTimer = nullptr;
-    Timer* m_barraTimer = nullptr;
     std::unique_ptr<FLVConverter> m_flvConverter;
-    KeepAlive m_keepAlive;
     QPointer<BackendCall> m_lookup;
-    // Every connect gets its own number, so that a seek delay or a format change left pending by the
-    // previous one is dropped.
-    quint64 m_attempt = 0;
-    int m_keepalives = 0;
     int m_seeks = 0;
     int m_piecesFetched = 0;
 
-    VideoConnection* m_connection = nullptr;
-    VideoStream* m_stream = nullptr;
-
-    QString m_info;
-    LoadingMode m_loadingMode = LoadingMode::Hidden;
     double m_loadingPercent = 0;
     bool m_playEnabled = false;
     bool m_formatListEnabled = false;
@@ -316,7 +254,4 @@ private:
     bool m_sliderEnabled = false;
     bool m_changing = false;
     double m_elapsed = 0;
-    bool m_videoVisible = false;
-    double m_aspect = 16.0 / 9.0;
-    bool m_barraVisible = true;
 };

@@ -1,11 +1,11 @@
 // merovantv-tool watch canal CODE [--backend URL] [--seconds N] [--report]: plays a live channel with
 // the real PlayerCanal and engine, headless, for N seconds; --report prints the viewing's figures.
+#include "StreamFollower.h"
 #include "WatchReport.h"
 #include "components/PlayerCanal.h"
 #include "platform/time/TimeSource.h"
 #include "platform/video/VideoStream.h"
 
-#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -15,9 +15,8 @@ constexpr int POLL_MS = 5;
 // settle wait, and how many pictures were shown on all its streams.
 class CanalViewing : public QObject {
 public:
-    CanalViewing() {
+    CanalViewing() : m_follower(m_player, [this](VideoStream& stream) { followStream(stream); }) {
         m_player.setHeadless(true);
-        connect(&m_player, &PlayerCanal::streamChanged, this, &CanalViewing::followStream);
         connect(&m_player, &PlayerCanal::headPieceAppended, this, [this] { m_headAppended = true; });
         m_poll.setInterval(POLL_MS);
         connect(&m_poll, &QTimer::timeout, this, &CanalViewing::pollSound);
@@ -31,22 +30,12 @@ public:
 
     int end(bool report) {
         m_poll.stop();
-        const QString status = m_player.lb_info();
-        const bool errorShown =
-            !status.isEmpty() && m_player.loadingMode() == PlayerCanal::LoadingMode::Hidden;
-        const qint64 frames = m_frames + (m_stream ? m_stream->framesPresented() : 0);
+        const bool errorShown = Watch::errorShown(m_player);
         if (report) {
             Watch::Report lines;
-            lines.add("join_ms", m_joinMs);
-            lines.add("floor_ms", floorMs());
-            lines.add("frames", frames);
-            lines.add("stalls", m_player.stalls());
-            lines.add("rebuffer_ms", m_player.rebufferMs());
-            lines.add("reconnects", m_player.reconnects());
-            lines.add("switches", m_player.switches());
-            lines.add("keepalives", m_player.keepalives());
-            lines.add("peak_rss_kb", Watch::peakRssKb());
-            lines.add("status", status.isEmpty() ? QStringLiteral("playing") : status);
+            lines.addFigures({m_joinMs, floorMs(), m_follower.frames(), m_player.stalls(),
+                              m_player.rebufferMs(), m_player.reconnects(), m_player.switches(),
+                              m_player.keepalives(), m_player.lb_info()});
             lines.print();
         }
         m_player.kill();
@@ -68,35 +57,25 @@ private:
             m_joinMs = TimeSource::instance().elapsedMs() - m_startMs;
     }
 
-    void followStream() {
-        if (m_stream)
-            m_frames += m_stream->framesPresented();
-        m_stream = m_player.stream();
-        m_soundBaseline = -1;
-        if (!m_stream)
-            return;
-        connect(m_stream, &VideoStream::framePresented, this, [this] {
+    void followStream(VideoStream& stream) {
+        connect(&stream, &VideoStream::framePresented, this, [this] {
             if (settled() && m_player.videoVisible() && m_player.hasVideo())
                 joined();
         });
     }
 
     void pollSound() {
-        if (!m_stream || m_player.hasVideo() || !settled())
+        if (m_player.hasVideo() || !settled())
             return;
-        if (m_soundBaseline < 0)
-            m_soundBaseline = m_stream->soundBlocksPlayed();
-        else if (m_stream->soundBlocksPlayed() > m_soundBaseline)
+        if (const std::optional<qint64> played = m_follower.soundPlayed(); played && *played > 0)
             joined();
     }
 
     PlayerCanal m_player;
-    QPointer<VideoStream> m_stream;
+    StreamFollower m_follower;
     QTimer m_poll;
     qint64 m_startMs = 0;
     qint64 m_joinMs = -1;
-    qint64 m_frames = 0;
-    qint64 m_soundBaseline = -1;
     bool m_headAppended = false;
 };
 

@@ -3,13 +3,13 @@
 // seconds; --format picks the stream by its format code, --seek S@AT seeks to S seconds once AT
 // seconds have been watched, --budget sets the memory budget of fetched pieces, and --report prints
 // the viewing's figures.
+#include "StreamFollower.h"
 #include "WatchReport.h"
 #include "components/PlayerMidia.h"
 #include "platform/time/TimeSource.h"
 #include "platform/video/VideoStream.h"
 #include "tv/player/midia/MidiaDownloader.h"
 
-#include <QPointer>
 #include <QTextStream>
 #include <QTimer>
 #include <algorithm>
@@ -41,9 +41,9 @@ std::optional<SeekAsk> seekOf(const QString& text) {
 class MidiaViewing : public QObject {
 public:
     MidiaViewing(QList<SeekAsk> seeks, std::optional<int> formatCode)
-        : m_seeks(std::move(seeks)), m_formatCode(formatCode) {
+        : m_follower(m_player, [this](VideoStream& stream) { followStream(stream); }),
+          m_seeks(std::move(seeks)), m_formatCode(formatCode) {
         m_player.setHeadless(true);
-        connect(&m_player, &PlayerMidia::streamChanged, this, &MidiaViewing::followStream);
         connect(&m_player, &PlayerMidia::midiaChanged, this, &MidiaViewing::chooseFormat);
         connect(&m_player, &PlayerMidia::pieceAppended, this, [this] {
             if (m_joinMs < 0)
@@ -61,13 +61,11 @@ public:
 
     int end(bool report) {
         m_poll.stop();
-        const QString status = m_player.lb_info();
-        const bool errorShown =
-            !status.isEmpty() && m_player.loadingMode() == PlayerMidia::LoadingMode::Hidden;
+        const bool errorShown = Watch::errorShown(m_player);
         if (m_stalledAtMs >= 0)
             m_rebufferMs += now() - m_stalledAtMs;
         if (report)
-            printReport(status);
+            printReport();
         m_player.kill();
         return m_joinMs >= 0 && !errorShown ? 0 : 1;
     }
@@ -75,18 +73,10 @@ public:
 private:
     static qint64 now() { return TimeSource::instance().elapsedMs(); }
 
-    void printReport(const QString& status) const {
+    void printReport() const {
         Watch::Report lines;
-        lines.add("join_ms", m_joinMs);
-        lines.add("floor_ms", startFloorMs());
-        lines.add("frames", m_frames + (m_stream ? m_stream->framesPresented() : 0));
-        lines.add("stalls", m_stalls);
-        lines.add("rebuffer_ms", m_rebufferMs);
-        lines.add("reconnects", 0);
-        lines.add("switches", m_switches);
-        lines.add("keepalives", m_player.keepalives());
-        lines.add("peak_rss_kb", Watch::peakRssKb());
-        lines.add("status", status.isEmpty() ? QStringLiteral("playing") : status);
+        lines.addFigures({m_joinMs, startFloorMs(), m_follower.frames(), m_stalls, m_rebufferMs, 0,
+                          m_switches, m_player.keepalives(), m_player.lb_info()});
         lines.add("seeks", m_seeksDone);
         lines.add("seek_resume_ms", m_seekResumeMs);
         lines.add("seek_floor_ms", PlayerMidia::SEEK_DELAY_MS + PlayerMidia::FEED_MS);
@@ -114,19 +104,13 @@ private:
             QTextStream(stderr) << "no format " << *m_formatCode << "; playing the first\n";
     }
 
-    void followStream() {
-        if (m_stream)
-            m_frames += m_stream->framesPresented();
-        m_stream = m_player.stream();
-        m_soundBaseline = -1;
-        if (!m_stream)
-            return;
-        connect(m_stream, &VideoStream::framePresented, this, [this] {
+    void followStream(VideoStream& stream) {
+        connect(&stream, &VideoStream::framePresented, this, [this] {
             if (m_player.hasVideo())
                 pictureShown();
         });
-        connect(m_stream, &VideoStream::bufferEmpty, this, &MidiaViewing::bufferRanDry);
-        connect(m_stream, &VideoStream::bufferFull, this, [this] {
+        connect(&stream, &VideoStream::bufferEmpty, this, &MidiaViewing::bufferRanDry);
+        connect(&stream, &VideoStream::bufferFull, this, [this] {
             if (m_stalledAtMs >= 0)
                 m_rebufferMs += now() - m_stalledAtMs;
             m_stalledAtMs = -1;
@@ -152,10 +136,9 @@ private:
     }
 
     void poll() {
-        if (m_stream && !m_player.hasVideo()) {
-            if (m_soundBaseline < 0)
-                m_soundBaseline = m_stream->soundBlocksPlayed();
-            else if (m_stream->soundBlocksPlayed() > m_soundBaseline || m_stream->time() > 0)
+        if (!m_player.hasVideo()) {
+            const std::optional<qint64> played = m_follower.soundPlayed();
+            if (played && (*played > 0 || m_follower.stream()->time() > 0))
                 pictureShown();
         }
         m_bytesHeldMax = qMax(m_bytesHeldMax, m_player.bytesHeld());
@@ -182,15 +165,13 @@ private:
     }
 
     PlayerMidia m_player;
+    StreamFollower m_follower;
     QList<SeekAsk> m_seeks;
     std::optional<int> m_formatCode;
-    QPointer<VideoStream> m_stream;
     QTimer m_poll;
     qint64 m_startMs = 0;
     qint64 m_joinMs = -1;
     qint64 m_watchStartMs = -1;
-    qint64 m_frames = 0;
-    qint64 m_soundBaseline = -1;
     int m_piecesBeforeJoin = 0;
     int m_stalls = 0;
     qint64 m_stalledAtMs = -1;

@@ -6,6 +6,7 @@
 #include "BuildConfig.h"
 #include "ToolCommand.h"
 #include "communication/BackendCall.h"
+#include "components/PlayerBase.h"
 #include "framework/util/FileAddress.h"
 
 #include <QCoreApplication>
@@ -92,10 +93,27 @@ void Report::add(const QString& name, const QString& value) {
     m_lines.append({name, value});
 }
 
+void Report::addFigures(const Figures& figures) {
+    add("join_ms", figures.joinMs);
+    add("floor_ms", figures.floorMs);
+    add("frames", figures.frames);
+    add("stalls", figures.stalls);
+    add("rebuffer_ms", figures.rebufferMs);
+    add("reconnects", figures.reconnects);
+    add("switches", figures.switches);
+    add("keepalives", figures.keepalives);
+    add("peak_rss_kb", peakRssKb());
+    add("status", figures.status.isEmpty() ? QStringLiteral("playing") : figures.status);
+}
+
 void Report::print() const {
     QTextStream out(stdout);
     for (const auto& [name, value] : m_lines)
         out << name << ": " << QString(value).replace(QLatin1Char('\n'), QLatin1String("\\n")) << "\n";
+}
+
+bool errorShown(const PlayerBase& player) {
+    return !player.lb_info().isEmpty() && player.loadingMode() == PlayerBase::LoadingMode::Hidden;
 }
 
 qint64 peakRssKb() {

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 
+class PlayerBase;
 class QCoreApplication;
 
 // What `merovantv-tool watch canal|midia` share: the kinds of viewing (each command file registers
@@ -34,17 +35,36 @@ struct Kind {
     };
 };
 
+// The figures every kind of viewing reports first. status: the player's status text at the end ("" while
+// it plays).
+struct Figures {
+    qint64 joinMs = -1;
+    qint64 floorMs = 0;
+    qint64 frames = 0;
+    qint64 stalls = 0;
+    qint64 rebufferMs = 0;
+    qint64 reconnects = 0;
+    qint64 switches = 0;
+    qint64 keepalives = 0;
+    QString status;
+};
+
 // The report: lines in the order added.
 class Report {
 public:
     void add(const QString& name, const QString& value);
     void add(const QString& name, qint64 value) { add(name, QString::number(value)); }
+    // The common figures, the peak memory among them, and the status ("playing" while it plays).
+    void addFigures(const Figures& figures);
     // Prints every line to standard output; line breaks in values are written as "\n".
     void print() const;
 
 private:
     QList<QPair<QString, QString>> m_lines;
 };
+
+// Whether the player ends on an error: a status text shown without the loading ring.
+bool errorShown(const PlayerBase& player);
 
 // The peak resident memory of this process in kilobytes (VmHWM), 0 when it cannot be read.
 qint64 peakRssKb();

@@ -1,0 +1,155 @@
+#include "components/PlayerBase.h"
+
+#include "components/LoadingBar.h"
+#include "platform/device/Device.h"
+#include "platform/time/TimeSource.h"
+#include "platform/video/VideoConnection.h"
+
+PlayerBase::PlayerBase(KeepAlive::State& keepAliveState, bool live, QObject* parent)
+    : QObject(parent), m_keepAlive(keepAliveState, live, this) {
+    connect(&m_keepAlive, &KeepAlive::sent, this, [this] {
+        ++m_keepalives;
+        emit countsChanged();
+    });
+    connect(&m_keepAlive, &KeepAlive::answered, this, &PlayerBase::keepAliveAnswered);
+}
+
+Timer* PlayerBase::createTimer(bool singleShot) {
+    Timer* timer = TimeSource::instance().createTimer(this);
+    timer->setSingleShot(singleShot);
+    return timer;
+}
+
+QColor PlayerBase::fillColor() const {
+    return infoVisible() ? QColor(0x20, 0x20, 0x20) : QColor(Qt::black);
+}
+
+void PlayerBase::keepAwake(bool awake) {
+    if (!m_headless)
+        Device::instance()->setKeepAwake(awake);
+}
+
+// --- the engine
+
+void PlayerBase::openConnection() {
+    const quint64 attempt = ++m_attempt;
+    m_connection = new VideoConnection(this);
+    m_connection->setHeadless(m_headless);
+    connect(m_connection, &VideoConnection::connected, this, [this, attempt] {
+        if (attempt == m_attempt)
+            netConnectionDone();
+    });
+    connect(m_connection, &VideoConnection::errorReport, this, [this] { engineError(); });
+}
+
+void PlayerBase::openStream(double bufferTime, double bufferTimeMax) {
+    m_stream = new VideoStream(m_connection, this);
+    m_stream->setBufferTime(bufferTime);
+    m_stream->setBufferTimeMax(bufferTimeMax);
+    m_stream->setInBufferSeek(false);
+    connect(m_stream, &VideoStream::bufferFull, this, [this] { onBufferFull(); });
+    connect(m_stream, &VideoStream::playStarted, this, [this] { showInfo(LOADING, LoadingMode::Buffering); });
+    connect(m_stream, &VideoStream::videoSizeChanged, this, &PlayerBase::onVideoSize);
+    connect(m_stream, &VideoStream::streamFailed, this, [this] { streamFailed(); });
+    connect(m_stream, &VideoStream::errorReport, this, [this] { engineError(); });
+}
+
+void PlayerBase::onVideoSize() {
+    if (m_stream->videoHeight() <= 0)
+        return;
+    m_aspect = double(m_stream->videoWidth()) / m_stream->videoHeight();
+    emit aspectChanged();
+    pictureResized();
+}
+
+void PlayerBase::closeEngine() {
+    VideoStream* stream = m_stream;
+    m_stream = nullptr;
+    if (stream) {
+        stream->disconnect(this);
+        emit streamChanged();
+        stream->close();
+        stream->deleteLater();
+    }
+    if (m_connection) {
+        m_connection->disconnect(this);
+        m_connection->close();
+        m_connection->deleteLater();
+        m_connection = nullptr;
+    }
+    setVideoVisible(false);
+}
+
+double PlayerBase::bufferFill() const {
+    if (!m_stream || m_stream->bufferTime() <= 0)
+        return 0;
+    return m_stream->bufferLength() / m_stream->bufferTime();
+}
+
+// --- keep-alive
+
+void PlayerBase::checkPing(bool final) {
+    if (final)
+        m_keepAlive.sendFinal();
+    else
+        m_keepAlive.checkRegular();
+}
+
+void PlayerBase::keepAliveAnswered(bool, bool active) {
+    if (active || m_killed)
+        return;
+    viewingLimitReached();
+}
+
+// --- what the screen shows
+
+void PlayerBase::showInfo(const QString& text, LoadingMode mode) {
+    if (m_info == text && m_loadingMode == mode)
+        return;
+    m_info = text;
+    m_loadingMode = mode;
+    emit infoChanged();
+}
+
+void PlayerBase::hideInfo() {
+    showInfo(QString(), LoadingMode::Hidden);
+}
+
+void PlayerBase::setVideoVisible(bool visible) {
+    if (m_videoVisible == visible)
+        return;
+    m_videoVisible = visible;
+    emit videoVisibleChanged();
+}
+
+void PlayerBase::userActivity() {
+    refreshBarStatus();
+}
+
+void PlayerBase::refreshBarStatus() {
+    setBarraVisible(true);
+    if (!m_barraTimer)
+        m_barraTimer = newTimer(true, &PlayerBase::hideBarra);
+    if (isPlaying() && hasVideo())
+        m_barraTimer->start(BAR_HIDE_MS);
+    else
+        m_barraTimer->stop();
+}
+
+void PlayerBase::hideBarra() {
+    setBarraVisible(false);
+}
+
+void PlayerBase::setBarraVisible(bool visible) {
+    if (m_barraVisible == visible)
+        return;
+    m_barraVisible = visible;
+    emit barraVisibleChanged();
+}
+
+// --- the screen's status ring
+
+void PlayerBase::useLoadingBarSettings(int fps, int quality) {
+    LoadingBar::setFps(fps);
+    LoadingBar::setQuality(quality);
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "platform/time/Timer.h"
+#include "platform/video/VideoStream.h"
+#include "tv/player/KeepAlive.h"
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class VideoConnection;
+
+// What the live and the on-demand player share: the status overlay, the engine connection and stream
+// (its surface, visibility and fit), the bars that hide after a while of no activity, and the viewing
+// report (keep-alive). Each kind keeps its own class-wide keep-alive state and hands it in.
+class PlayerBase : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+
+    // Status overlay: the text and the loading bar's mode; the surface's opacity (0.3 while a status
+    // shows, else 1) and the fill behind the video (0x202020 while a status shows, else black) follow it.
+    Q_PROPERTY(QString lb_info READ lb_info NOTIFY infoChanged)
+    Q_PROPERTY(LoadingMode loadingMode READ loadingMode NOTIFY infoChanged)
+    Q_PROPERTY(bool infoVisible READ infoVisible NOTIFY infoChanged)
+    Q_PROPERTY(double videoOpacity READ videoOpacity NOTIFY infoChanged)
+    Q_PROPERTY(QColor fillColor READ fillColor NOTIFY infoChanged)
+
+    // The engine stream the video surface shows (null while none), whether the surface is shown, and
+    // the picture's aspect ratio for the fit (16:9 until the engine reports a size).
+    Q_PROPERTY(VideoStream* stream READ stream NOTIFY streamChanged)
+    Q_PROPERTY(bool videoVisible READ videoVisible NOTIFY videoVisibleChanged)
+    Q_PROPERTY(double aspect READ aspect NOTIFY aspectChanged)
+    // The bars: hidden BAR_HIDE_MS after the last activity while a video plays.
+    Q_PROPERTY(bool barraVisible READ barraVisible NOTIFY barraVisibleChanged)
+
+    // Viewing reports sent by this player.
+    Q_PROPERTY(int keepalives READ keepalives NOTIFY countsChanged)
+
+public:
+    enum class LoadingMode { Hidden, Connecting, Buffering, Syncing };
+    Q_ENUM(LoadingMode)
+
+    // Status texts both kinds show.
+    static inline const QString LOADING = QStringLiteral("Carregando...");
+    static inline const QString NO_SERVER =
+        QStringLiteral("Nenhum servidor disponível no momento.\nTente mais tarde...");
+    static inline const QString ENGINE_ERROR = QStringLiteral("Erro desconhecido.");
+    static inline const QString STREAM_FAILED = QStringLiteral("Transmissão não disponível...");
+
+    static constexpr qint64 BAR_HIDE_MS = 5000;
+
+    // Without window or sound device: the engine presents on the clock (the tool, tests).
+    void setHeadless(bool headless) { m_headless = headless; }
+
+    // A tap or a pointer move over the video or the bars (refreshBarStatus).
+    Q_INVOKABLE void userActivity();
+
+    QString lb_info() const { return m_info; }
+    LoadingMode loadingMode() const { return m_loadingMode; }
+    bool infoVisible() const { return m_loadingMode != LoadingMode::Hidden || !m_info.isEmpty(); }
+    double videoOpacity() const { return infoVisible() ? 0.3 : 1.0; }
+    QColor fillColor() const;
+    VideoStream* stream() const { return m_stream; }
+    bool videoVisible() const { return m_videoVisible; }
+    double aspect() const { return m_aspect; }
+    bool barraVisible() const { return m_barraVisible; }
+    int keepalives() const { return m_keepalives; }
+
+    virtual bool isPlaying() const = 0;
+    virtual bool hasVideo() const = 0;
+
+signals:
+    void infoChanged();
+    void streamChanged();
+    void videoVisibleChanged();
+    void aspectChanged();
+    void barraVisibleChanged();
+    void countsChanged();
+
+protected:
+    // `live` tells the keep-alive which kind of viewing it reports.
+    PlayerBase(KeepAlive::State& keepAliveState, bool live, QObject* parent);
+
+    // --- steps the kinds implement
+    // The engine connection of the current attempt is up.
+    virtual void netConnectionDone() = 0;
+    virtual void onBufferFull() = 0;
+    // The engine or its connection reported an error; the stream could not be played.
+    virtual void engineError() = 0;
+    virtual void streamFailed() = 0;
+    // The viewing may not go on (the keep-alive was refused).
+    virtual void viewingLimitReached() = 0;
+    // The engine reported a new picture size (the aspect is already set).
+    virtual void pictureResized() {}
+
+    // A new engine connection for a new attempt (what the previous one left pending is dropped);
+    // its connect is up to the caller.
+    void openConnection();
+    // The engine stream over the open connection, with its buffer times and its common notifications
+    // wired; the caller wires the rest and then announces it (streamChanged).
+    void openStream(double bufferTime, double bufferTimeMax);
+    // Closes the stream and the connection (if any) and hides the surface.
+    void closeEngine();
+
+    void showInfo(const QString& text, LoadingMode mode);
+    void hideInfo();
+    void setVideoVisible(bool visible);
+    void setBarraVisible(bool visible);
+    void refreshBarStatus();
+    // The loading bar's percent in buffering mode: buffer length / buffer time (0 without a stream).
+    double bufferFill() const;
+    // The regular keep-alive, or the final one at the end of a viewing.
+    void checkPing(bool final);
+    // Device stays awake while a player plays on screen.
+    void keepAwake(bool awake);
+    static void useLoadingBarSettings(int fps, int quality);
+
+    template <class Owner> Timer* newTimer(bool singleShot, void (Owner::*slot)()) {
+        Timer* timer = createTimer(singleShot);
+        connect(timer, &Timer::timeout, static_cast<Owner*>(this), slot);
+        return timer;
+    }
+
+    bool m_headless = false;
+    bool m_killed = false;
+    // Every connect gets its own number, so that what the previous one left pending is dropped.
+    quint64 m_attempt = 0;
+    VideoConnection* m_connection = nullptr;
+    VideoStream* m_stream = nullptr;
+    KeepAlive m_keepAlive;
+    Timer* m_barraTimer = nullptr;
+
+private:
+    Timer* createTimer(bool singleShot);
+    void keepAliveAnswered(bool final, bool active);
+    void onVideoSize();
+    void hideBarra();
+
+    QString m_info;
+    LoadingMode m_loadingMode = LoadingMode::Hidden;
+    bool m_videoVisible = false;
+    double m_aspect = 16.0 / 9.0;
+    bool m_barraVisible = true;
+    int m_keepalives = 0;
+};
