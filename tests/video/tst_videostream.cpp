@@ -310,6 +310,44 @@ private slots:
         QCOMPARE(m_log->names.count("streamFailed"), 0);
     }
 
+    // A source that skipped some media: the timestamps jump forward inside one stream. Playback goes
+    // on from the next tag at once, without running dry at the jump.
+    void playsOnAcrossAForwardJump_data() {
+        QTest::addColumn<bool>("video");
+        QTest::addColumn<bool>("audio");
+        QTest::newRow("video and sound") << true << true;
+        QTest::newRow("video only") << true << false;
+        QTest::newRow("sound only") << false << true;
+    }
+    void playsOnAcrossAForwardJump() {
+        QFETCH(bool, video);
+        QFETCH(bool, audio);
+        const QByteArray file = flv(options(6, video, audio));
+        const qsizetype cut = video ? videotest::firstKeyAt(file, 2000) : videotest::firstTagAt(file, 2000);
+        const qsizetype resume =
+            video ? videotest::firstKeyAt(file, 4000) : videotest::firstTagAt(file, 4000);
+        const qsizetype all = videotest::tags(file).size();
+        const QByteArray skipped = videotest::head(file) +
+                                   videotest::tagRange(file, videotest::firstTagAt(file, 0), cut) +
+                                   videotest::tagRange(file, resume, all);
+        stream().setBufferTime(1.0);
+        stream().play();
+        stream().appendBytes(skipped);
+        stream().appendAction(VideoStream::AppendAction::EndSequence);
+        const qint64 startedAt = m_clock->elapsedMs();
+        QVERIFY(runUntil(QStringLiteral("bufferEmpty")));
+        // About four seconds of media play in about four seconds, not six.
+        QVERIFY2(m_clock->elapsedMs() - startedAt < 4600,
+                 qPrintable(QString::number(m_clock->elapsedMs() - startedAt)));
+        QCOMPARE(m_log->names.count(QStringLiteral("bufferEmpty")), 1);
+        QCOMPARE(m_log->names.count(QStringLiteral("bufferFull")), 1);
+        if (video) {
+            QCOMPARE(m_presented, videotest::reference(skipped).videoPts);
+        } else {
+            QVERIFY(stream().soundBlocksPlayed() > 0);
+        }
+    }
+
     void audioOnlyPlaysOnItsClock() {
         const QByteArray file = flv(options(2, false, true));
         const videotest::Reference expected = videotest::reference(file);

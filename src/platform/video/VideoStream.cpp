@@ -220,6 +220,7 @@ void VideoStream::tick() {
         return;
     if (m_state == State::Playing && !m_paused) {
         followSound();
+        m_timeline.passGap();
         m_presenter.present(m_decoders, m_timeline.playhead(), m_headless);
         m_bytes.add(now(), m_timeline.takePlayedBytes());
     } else {

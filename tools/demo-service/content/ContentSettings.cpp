@@ -11,7 +11,8 @@ struct Field {
 };
 constexpr Field FIELDS[] = {{"pieceSeconds", &ContentSettings::pieceSeconds, 0, 60},
                             {"programmeSeconds", &ContentSettings::programmeSeconds, 1, 24 * 3600},
-                            {"keepSeconds", &ContentSettings::keepSeconds, 10, 24 * 3600}};
+                            {"keepSeconds", &ContentSettings::keepSeconds, 10, 24 * 3600},
+                            {"refusedFirst", &ContentSettings::refusedFirst, 0, 1}};
 } // namespace
 
 bool ContentSettings::merge(const QString& items, QString* error) {

@@ -74,6 +74,18 @@ void PieceResponder::serve(httplib::Response& response, QByteArray body, const S
         notYet(response);
         return;
     }
+    if (faults.failShare > 0) {
+        const double draw = QRandomGenerator::global()->generateDouble();
+        if (draw < faults.failShare / 2) {
+            failed(response, QStringLiteral("piece failed on purpose"));
+            return;
+        }
+        if (draw < faults.failShare) {
+            const qsizetype half = body.size() / 2;
+            stream(response, std::move(body), half, 0, server);
+            return;
+        }
+    }
     if (faults.drop) {
         stream(response, std::move(body), 0, 0, server);
         return;

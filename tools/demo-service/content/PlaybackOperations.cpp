@@ -8,7 +8,11 @@
 #include "framework/util/DataUtil.h"
 
 #include <QDateTime>
+#include <arpa/inet.h>
 #include <cmath>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 using Attributes = QList<QPair<QString, QString>>;
@@ -25,15 +29,36 @@ OperationOutcome unavailable(const QString& why) {
     return OperationOutcome::failure(-1, QStringLiteral("Conteúdo indisponível no momento: %1").arg(why));
 }
 
+// A loopback port nothing listens on: taken free from the system once and closed again.
+int refusingPort() {
+    static const int port = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        int found = 1;
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            found = ntohs(address.sin_port);
+        if (fd >= 0)
+            ::close(fd);
+        return found;
+    }();
+    return port;
+}
+
 const char* const NO_CHANNEL = "Canal não encontrado.";
 const char* const NO_MEDIUM = "Mídia não encontrada.";
 
-// Buffer times that suit the channel's piece length: a piece and more in hand, room for a few.
+// Buffer times that suit the channel's piece length: play after two seconds, gather up to three pieces
+// in hand, and let the engine catch up with the live edge only beyond what the player gathers (a
+// stream switch appends all it gathered at once), since a catch-up leaves less than a piece in hand.
 Attributes liveConfig(const LiveChannel::Definition& definition) {
     const int piece = definition.pieceSeconds;
     return {{"minBufferTime", QString::number(2)},
-            {"medBufferTime", QString::number(qMax(4, 2 * piece))},
-            {"maxBufferTime", QString::number(qMax(8, 4 * piece))},
+            {"medBufferTime", QString::number(4 * piece + 2)},
+            {"maxBufferTime", QString::number(3 * piece)},
             {"isMp4", definition.kind == LivePieceName::Kind::Mp4 ? "true" : "false"}};
 }
 
@@ -76,6 +101,10 @@ OperationOutcome selectCanal(ContentService& service, const OperationRequest& re
                                             {"canal_logo", record->cd_arquivo_logo}});
     QDomElement config =
         CatalogueOperations::appendElement(canal, "config", liveConfig(channel->definition()));
+    if (service.settings().refusedFirst)
+        CatalogueOperations::appendElement(
+            config, "servidor",
+            {{"url", QStringLiteral("http://127.0.0.1:%1/srv0live").arg(refusingPort())}});
     // Open channels' clients turn the last four characters into "free" themselves.
     for (const QString& server : channel->definition().servers)
         CatalogueOperations::appendElement(config, "servidor", {{"url", service.serverUrl(server, "live")}});

@@ -3,7 +3,8 @@
 #include "Faults.h"
 
 bool ServerFaults::any() const {
-    return unavailableShare > 0 || slowKilobytesPerSecond > 0 || stall || truncate || wrongMagic || drop;
+    return unavailableShare > 0 || failShare > 0 || slowKilobytesPerSecond > 0 || stall || truncate ||
+           wrongMagic || drop;
 }
 
 ServerFaults ServerFaults::takeFor(Faults& faults, const QString& server) {
@@ -12,6 +13,7 @@ ServerFaults ServerFaults::takeFor(Faults& faults, const QString& server) {
     };
     ServerFaults found;
     found.unavailableShare = qBound(0.0, faults.number(name("unavailable")), 1.0);
+    found.failShare = qBound(0.0, faults.number(name("fail")), 1.0);
     found.slowKilobytesPerSecond = qMax(0.0, faults.number(name("slow")));
     found.stall = faults.isOn(name("stall"));
     found.stallMs = int(qBound(0.0, faults.number(name("stallms"), found.stallMs), 600000.0));

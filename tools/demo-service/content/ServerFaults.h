@@ -7,6 +7,7 @@ class Faults;
 // The faults of one content server, read from the service's fault settings (--faults and the
 // admin route /admin/faults) under the server's name, e.g. "srv2.unavailable=0.5;srv2.slow=20":
 //   <server>.unavailable=S   a share S (0 to 1) of its pieces is answered 503
+//   <server>.fail=S          a share S (0 to 1) of its pieces fails: half answered 500, half truncated
 //   <server>.slow=K          bodies go out at K kilobytes a second
 //   <server>.stall=true      requests get no answer for <server>.stallms (default 60000) milliseconds,
 //                            then the connection closes (past 16 stalled at once, the connection
@@ -19,6 +20,7 @@ class Faults;
 // as they always do.
 struct ServerFaults {
     double unavailableShare = 0;
+    double failShare = 0;
     double slowKilobytesPerSecond = 0;
     bool stall = false;
     int stallMs = 60000;

@@ -1,0 +1,691 @@
+#include "components/PlayerCanal.h"
+
+#include "framework/util/DataUtil.h"
+#include "framework/util/FileAddress.h"
+#include "framework/util/RemoteDate.h"
+#include "platform/device/Device.h"
+#include "platform/time/TimeSource.h"
+#include "platform/time/Timer.h"
+#include "platform/video/VideoConnection.h"
+#include "platform/video/VideoStream.h"
+#include "tv/player/canal/StreamDownloader.h"
+#include "tv/util/MediaError.h"
+
+#include <QColor>
+#include <QRandomGenerator>
+#include <cmath>
+#include <limits>
+
+namespace {
+// A real number of a reply ("2", "2.5" or "2,5"); 0 when it is none.
+double realOf(const QString& text) {
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (ok && std::isfinite(value))
+        return value;
+    const double read = DataUtil::str2Num(text.trimmed().replace(QLatin1Char('.'), QLatin1Char(',')), 0);
+    return std::isfinite(read) ? read : 0;
+}
+
+std::optional<qint32> integerOf(const QString& text) {
+    bool ok = false;
+    const qint32 value = text.trimmed().toInt(&ok);
+    return ok ? std::optional<qint32>(value) : std::nullopt;
+}
+
+QString attribute(const QDomElement& element, const char* name) {
+    return element.attribute(QLatin1String(name));
+}
+
+// The fixed texts of the statistics overlay use a point for decimals.
+QString fixed(double value, int decimals) {
+    return QString::number(std::isfinite(value) ? value : 0, 'f', decimals);
+}
+
+std::optional<QDateTime> lastPlayDate;
+} // namespace
+
+PlayerCanal::PlayerCanal(QObject* parent) : QObject(parent), m_keepAlive(keepAliveState, true, this) {
+    connect(&m_keepAlive, &KeepAlive::sent, this, [this] {
+        ++m_keepalives;
+        emit countsChanged();
+    });
+    connect(&m_keepAlive, &KeepAlive::answered, this, &PlayerCanal::keepAliveAnswered);
+}
+
+PlayerCanal::~PlayerCanal() {
+    if (!m_killed)
+        kill();
+}
+
+Timer* PlayerCanal::newTimer(bool singleShot, void (PlayerCanal::*slot)()) {
+    Timer* timer = TimeSource::instance().createTimer(this);
+    timer->setSingleShot(singleShot);
+    connect(timer, &Timer::timeout, this, slot);
+    return timer;
+}
+
+VideoStream* PlayerCanal::stream() const {
+    return m_stream;
+}
+
+QColor PlayerCanal::fillColor() const {
+    return infoVisible() ? QColor(0x20, 0x20, 0x20) : QColor(Qt::black);
+}
+
+// --- start and lookup
+
+void PlayerCanal::tocaCanalCodigo(const QString& cd_canal) {
+    QDomDocument document;
+    QDomElement item = document.createElement(QStringLiteral("item"));
+    item.setAttribute(QStringLiteral("cd_canal"), cd_canal);
+    document.appendChild(item);
+    tocaCanal(item);
+}
+
+void PlayerCanal::tocaCanal(const QDomElement& item) {
+    m_xmlCanal = item;
+    m_cdCanal = attribute(item, "cd_canal");
+    m_nrMaquina = QRandomGenerator::global()->bounded(1, std::numeric_limits<qint32>::max()) + 0LL;
+    if (!m_headless)
+        Device::instance()->setKeepAwake(true);
+    buscaCanal();
+}
+
+void PlayerCanal::buscaCanal() {
+    m_call = Conteudo::selectCanal(
+        m_cdCanal,
+        [this](const BackendResponsePtr& response) {
+            if (m_killed)
+                return;
+            if (!response->success())
+                return showError(response->errorMessage());
+            canalFound(response->body().firstChildElement(QStringLiteral("canal")));
+        },
+        this);
+}
+
+void PlayerCanal::canalFound(const QDomElement& canal) {
+    m_xmlCanal = canal;
+    m_canalName = attribute(canal, "canal");
+    m_produtoraName = attribute(canal, "produtora");
+    m_audioOnly = attribute(canal, "id_tipo_midia") == QLatin1String("A");
+    nominalBitrateValue = integerOf(attribute(canal, "bitrate")).value_or(0);
+    actualBitrateValue = 0;
+    const QDomElement config = canal.firstChildElement(QStringLiteral("config"));
+    minBufferTime = realOf(attribute(config, "minBufferTime"));
+    medBufferTime = realOf(attribute(config, "medBufferTime"));
+    maxBufferTime = realOf(attribute(config, "maxBufferTime"));
+    m_isMp4 = attribute(config, "isMp4") == QLatin1String("true");
+    m_canalAberto = attribute(canal, "id_tipo_canal") == QLatin1String("A");
+    m_tempoPacote = m_isMp4 ? 5 : m_canalAberto ? 10 : 3;
+    m_streamUrl.clear();
+    for (QDomElement servidor = config.firstChildElement(QStringLiteral("servidor")); !servidor.isNull();
+         servidor = servidor.nextSiblingElement(QStringLiteral("servidor"))) {
+        QString url = attribute(servidor, "url");
+        if (m_canalAberto)
+            url = url.left(qMax<qsizetype>(0, url.size() - 4)) + QStringLiteral("free");
+        m_streamUrl.append(url);
+    }
+    m_keepAlive.setSubject({m_nrMaquina, Conteudo::Item::Canal, attribute(canal, "cd_canal"),
+                            attribute(canal, "cd_produtora"), attribute(canal, "cd_login")});
+    const QString logo = attribute(canal, "canal_logo");
+    m_logoUrl =
+        m_audioOnly && DataUtil::str2Num(logo, 0) > 0 ? FileAddress::enderecoArquivo(logo) : QString();
+    emit channelChanged();
+    emit signalChanged();
+    if (m_streamUrl.isEmpty())
+        return showError(NO_SERVER);
+    startStyleTimer();
+    TimeSource::instance().callLater(this, CONNECT_DELAY_MS, [this] {
+        if (!m_killed)
+            bu_conectar_click();
+    });
+}
+
+void PlayerCanal::bu_conectar_click() {
+    if (m_isPlaying)
+        videoDisconnect();
+    else
+        videoConnect();
+    m_isPlaying = !m_isPlaying;
+    emit isPlayingChanged();
+    userActivity();
+}
+
+// --- connect and disconnect
+
+void PlayerCanal::videoConnect() {
+    showInfo(SEARCHING, LoadingMode::Connecting);
+    const quint64 attempt = ++m_attempt;
+    m_connection = new VideoConnection(this);
+    m_connection->setHeadless(m_headless);
+    connect(m_connection, &VideoConnection::connected, this, [this, attempt] {
+        if (attempt == m_attempt)
+            netConnectionDone();
+    });
+    connect(m_connection, &VideoConnection::errorReport, this, [this] { showError(ENGINE_ERROR); });
+    m_connection->connect();
+}
+
+void PlayerCanal::netConnectionDone() {
+    m_stream = new VideoStream(m_connection, this);
+    m_stream->setBufferTime(minBufferTime);
+    m_stream->setBufferTimeMax(medBufferTime);
+    m_stream->setInBufferSeek(false);
+    useBigBuffer = false;
+    const quint64 attempt = m_attempt;
+    connect(m_stream, &VideoStream::bufferFull, this, &PlayerCanal::onBufferFull);
+    connect(m_stream, &VideoStream::bufferEmpty, this, [this, attempt] {
+        // After the event in progress, on the next turn.
+        TimeSource::instance().callLater(this, 0, [this, attempt] {
+            if (attempt == m_attempt && m_stream)
+                emptyDone();
+        });
+    });
+    connect(m_stream, &VideoStream::playStarted, this, [this] { showInfo(LOADING, LoadingMode::Buffering); });
+    connect(m_stream, &VideoStream::videoSizeChanged, this, [this] {
+        if (m_stream->videoHeight() > 0) {
+            m_aspect = double(m_stream->videoWidth()) / m_stream->videoHeight();
+            emit aspectChanged();
+        }
+    });
+    connect(m_stream, &VideoStream::streamFailed, this, [this] { showError(STREAM_FAILED); });
+    connect(m_stream, &VideoStream::errorReport, this, [this] { showError(ENGINE_ERROR); });
+    connect(m_stream, &VideoStream::seekDone, this, [this, attempt] {
+        TimeSource::instance().callLater(this, SEEK_SETTLE_MS, [this, attempt] {
+            if (attempt == m_attempt && m_stream)
+                seekDone();
+        });
+    });
+    emit streamChanged();
+    m_stream->play();
+    setSignal(true, 0, false);
+    m_firstVideo = true;
+    m_played = false;
+    startFeed();
+}
+
+void PlayerCanal::videoDisconnect() {
+    ++m_attempt;
+    if (m_feedTimer) {
+        m_feedTimer->stop();
+        m_feedTimer->deleteLater();
+        m_feedTimer = nullptr;
+    }
+    checkPing(true);
+    if (m_downloader) {
+        StreamDownloader* downloader = m_downloader;
+        m_downloader = nullptr;
+        downloader->stop();
+        downloader->deleteLater();
+    }
+    if (m_call) {
+        // Not deleted here: this may run inside the call's own answer.
+        m_call->deleteLater();
+        m_call = nullptr;
+    }
+    m_loadingHeader = false;
+    hideInfo();
+    setSignal(false, m_signalLevel, m_signalDegraded);
+    closeEngine();
+}
+
+void PlayerCanal::closeEngine() {
+    if (!m_connection)
+        return;
+    VideoStream* stream = m_stream;
+    m_stream = nullptr;
+    if (stream) {
+        stream->disconnect(this);
+        emit streamChanged();
+        stream->close();
+        stream->deleteLater();
+    }
+    m_connection->disconnect(this);
+    m_connection->close();
+    m_connection->deleteLater();
+    m_connection = nullptr;
+    setVideoVisible(false);
+}
+
+void PlayerCanal::showError(const QString& text) {
+    videoDisconnect();
+    showInfo(text, LoadingMode::Hidden);
+}
+
+void PlayerCanal::kill() {
+    if (m_killed)
+        return;
+    m_killed = true;
+    if (!m_headless)
+        Device::instance()->setKeepAwake(false);
+    cancelBufferTimeout();
+    videoDisconnect();
+    if (m_styleTimer)
+        m_styleTimer->stop();
+    if (m_barraTimer)
+        m_barraTimer->stop();
+}
+
+// --- feeding
+
+void PlayerCanal::startFeed() {
+    if (m_feedTimer)
+        return;
+    showInfo(LOADING, LoadingMode::Buffering);
+    m_waitForEmpty = false;
+    m_readyForHeader = false;
+    m_readyPieces.clear();
+    const quint64 attempt = m_attempt;
+    const auto done = [this, attempt](const BackendResponsePtr& response) {
+        if (attempt == m_attempt)
+            dropPointFound(response);
+    };
+    m_call = m_canalAberto ? Conteudo::selectCanalDropPointLivre(m_cdCanal, done, this)
+                           : Conteudo::selectCanalDropPoint(m_cdCanal, done, this);
+}
+
+void PlayerCanal::dropPointFound(const BackendResponsePtr& response) {
+    if (!response->success()) {
+        showError(response->errorMessage());
+        startBufferTimeout();
+        return;
+    }
+    const QDomElement body = response->body();
+    const QDateTime serverTime = DataUtil::str2Date(attribute(body, "timeStamp"));
+    if (serverTime.isValid())
+        RemoteDate::setDate(serverTime, 0);
+    const bool wrapped = !m_isMp4 && !m_canalAberto;
+    const std::optional<qint32> head = integerOf(attribute(body, "headPiece"));
+    const std::optional<qint32> start = integerOf(attribute(body, "pieceNumber"));
+    const std::optional<qint32> stream = integerOf(attribute(body, wrapped ? "sessionId" : "randomStartId"));
+    const std::optional<qint32> position = wrapped ? integerOf(attribute(body, "pointPosition")) : 0;
+    if (!head || !start || !stream || !position || *head < 0 || *start < 0 || *stream < 0) {
+        // A start point that names no piece: the start is tried again as after a stall.
+        startBufferTimeout();
+        return;
+    }
+    headPiece = *head;
+    startPiece = *start;
+    randomStartId = *stream;
+    startPosition = qMax(0, *position);
+    if (wrapped)
+        startTimestamp = DataUtil::str2Date(attribute(body, "timestamp"));
+    startDownloader();
+}
+
+void PlayerCanal::startDownloader() {
+    if (m_downloader) {
+        m_downloader->stop();
+        m_downloader->deleteLater();
+    }
+    m_downloader =
+        new StreamDownloader(m_streamUrl, m_cdCanal.toInt(), m_canalAberto, m_isMp4, nullptr, this);
+    const quint64 attempt = m_attempt;
+    // A start that gets nowhere (the head piece never comes, or does not convert) reconnects like a stall.
+    startBufferTimeout();
+    m_downloader->start(m_tempoPacote, randomStartId, headPiece, startPiece,
+                        AsyncReturn([this, attempt](const AsyncEventPtr&) { startDone(attempt); }),
+                        startPosition);
+}
+
+void PlayerCanal::startDone(quint64 attempt) {
+    if (attempt != m_attempt || !m_downloader || !m_stream)
+        return;
+    const CanalPiecePtr head = m_downloader->getNextPiece();
+    if (!head)
+        return;
+    m_loadingHeader = true;
+    setVolume(0);
+    setVideoVisible(false);
+    if (!appendBytesOf(*head))
+        return;
+    m_stream->appendAction(VideoStream::AppendAction::EndSequence);
+    lastAddedPiece = head;
+    showNewVideo(*head);
+    emit headPieceAppended();
+    TimeSource::instance().callLater(this, SETTLE_MS, [this, attempt] {
+        if (attempt == m_attempt && m_stream)
+            settleDone();
+    });
+}
+
+void PlayerCanal::settleDone() {
+    m_loadingHeader = false;
+    setVolume(1);
+    if (m_isMp4)
+        seekDone();
+    else
+        m_stream->seek(1);
+}
+
+void PlayerCanal::seekDone() {
+    m_stream->appendAction(VideoStream::AppendAction::ResetSeek);
+    if (m_feedTimer)
+        return;
+    m_feedTimer = newTimer(false, &PlayerCanal::feedTimer_run);
+    m_feedTimer->start(FEED_MS);
+}
+
+// The engine gets the piece's FLV bytes; an append cancels the stall timeout. False, with nothing
+// appended, when an MP4 piece does not convert.
+bool PlayerCanal::appendBytesOf(const CanalPiece& piece) {
+    if (!piece.bytes)
+        return false;
+    if (!m_isMp4) {
+        m_stream->appendBytes(*piece.bytes);
+    } else {
+        try {
+            ByteBuffer input(*piece.bytes);
+            m_stream->appendBytes(m_flvConverter.convert(input).toByteArray());
+        } catch (const MediaError&) {
+            return false;
+        }
+    }
+    cancelBufferTimeout();
+    return true;
+}
+
+bool PlayerCanal::appendPiece(const CanalPiecePtr& piece) {
+    if (!appendBytesOf(*piece))
+        return false;
+    lastAddedPiece = piece;
+    m_readyPieces.removeFirst();
+    m_readyForHeader = false;
+    return true;
+}
+
+void PlayerCanal::feedTimer_run() {
+    if (!m_stream)
+        return;
+    while (!m_waitForEmpty && !m_readyPieces.isEmpty()) {
+        const CanalPiecePtr piece = m_readyPieces.first();
+        if (piece->isHeader && !m_readyForHeader) {
+            m_stream->appendAction(VideoStream::AppendAction::EndSequence);
+            m_waitForEmpty = true;
+            m_firstVideo = false;
+            ++m_switches;
+            emit countsChanged();
+            break;
+        }
+        const bool newStream = piece->isHeader;
+        if (newStream)
+            showNewVideo(*piece);
+        // A piece that does not convert stays first: every pass stops at it, and the stall rule ends it.
+        if (!appendPiece(piece))
+            return;
+        // The new stream plays only once pieces follow its header: if none comes, reconnect as after
+        // a stall (the engine, still gathering, reports nothing more).
+        if (newStream)
+            startBufferTimeout();
+    }
+    checkPing(false);
+    if (m_isPlaying && m_stream)
+        takeNextPiece();
+}
+
+void PlayerCanal::takeNextPiece() {
+    if (!m_downloader)
+        return;
+    if (const CanalPiecePtr piece = m_downloader->getNextPiece()) {
+        m_readyPieces.append(piece);
+        restartBufferTimeout();
+        newBitrate(m_downloader->lastBitrate());
+    }
+    const double available = m_stream->bufferLength() + double(m_tempoPacote) * double(m_readyPieces.size());
+    m_downloader->setAvailableBufferTime(available);
+    if (available > maxBufferTime)
+        m_downloader->pause();
+    else
+        m_downloader->resume();
+}
+
+// --- engine notifications
+
+void PlayerCanal::onBufferFull() {
+    if (m_loadingHeader)
+        return;
+    m_played = true;
+    endStall();
+    setVideoVisible(true);
+    setVolume(1);
+    if (m_firstVideo && !m_audioOnly)
+        showInfo(SYNCING, LoadingMode::Syncing);
+    else
+        hideInfo();
+}
+
+void PlayerCanal::emptyDone() {
+    if (m_waitForEmpty) {
+        m_stream->appendAction(VideoStream::AppendAction::ResetBegin);
+        m_waitForEmpty = false;
+        m_readyForHeader = true;
+        feedTimer_run();
+        return;
+    }
+    showInfo(LOADING, LoadingMode::Buffering);
+    startBufferTimeout();
+    if (!m_loadingHeader)
+        setBigBuffer();
+    if (m_played && m_stallStartMs < 0) {
+        ++m_stalls;
+        m_stallStartMs = TimeSource::instance().elapsedMs();
+        emit countsChanged();
+    }
+}
+
+void PlayerCanal::endStall() {
+    if (m_stallStartMs < 0)
+        return;
+    m_rebufferMs += TimeSource::instance().elapsedMs() - m_stallStartMs;
+    m_stallStartMs = -1;
+    emit countsChanged();
+}
+
+qint64 PlayerCanal::rebufferMs() const {
+    return m_rebufferMs + (m_stallStartMs < 0 ? 0 : TimeSource::instance().elapsedMs() - m_stallStartMs);
+}
+
+// --- stall timeout and buffer policy
+
+bool PlayerCanal::bufferTimeoutPending() const {
+    return m_bufferTimeout && m_bufferTimeout->isActive();
+}
+
+void PlayerCanal::startBufferTimeout() {
+    if (!m_bufferTimeout)
+        m_bufferTimeout = newTimer(true, &PlayerCanal::bufferTimeoutFired);
+    m_bufferTimeout->start(BUFFER_TIMEOUT_MS);
+}
+
+void PlayerCanal::restartBufferTimeout() {
+    if (bufferTimeoutPending())
+        m_bufferTimeout->start(BUFFER_TIMEOUT_MS);
+}
+
+void PlayerCanal::cancelBufferTimeout() {
+    if (m_bufferTimeout)
+        m_bufferTimeout->stop();
+}
+
+void PlayerCanal::bufferTimeoutFired() {
+    if (!m_isPlaying || m_killed)
+        return;
+    videoDisconnect();
+    ++m_reconnects;
+    emit countsChanged();
+    videoConnect();
+}
+
+void PlayerCanal::setBigBuffer() {
+    if (!m_stream || useBigBuffer)
+        return;
+    useBigBuffer = true;
+    m_stream->setBufferTime(2 * minBufferTime);
+    m_stream->setBufferTimeMax(2 * medBufferTime);
+}
+
+int PlayerCanal::levelFor(double actual, double nominal) {
+    if (actual < 0.5 * nominal)
+        return 0;
+    if (actual < 1.5 * nominal)
+        return 1;
+    if (actual < 2 * nominal)
+        return 2;
+    if (actual < 2.5 * nominal)
+        return 3;
+    if (actual < 4 * nominal)
+        return 4;
+    return 5;
+}
+
+void PlayerCanal::newBitrate(double lastBitrate) {
+    actualBitrateValue = qint32(lastBitrate);
+    const double nominal = nominalBitrateValue;
+    if (m_stream && actualBitrateValue < 1.5 * nominal)
+        setBigBuffer();
+    const bool degraded = actualBitrateValue <= 1.5 * nominal &&
+                          (!m_stream || m_stream->bufferLength() <= m_stream->bufferTime());
+    setSignal(m_signalVisible, levelFor(actualBitrateValue, nominal), degraded);
+}
+
+// --- keep-alive
+
+void PlayerCanal::checkPing(bool final) {
+    if (final)
+        m_keepAlive.sendFinal();
+    else
+        m_keepAlive.checkRegular();
+}
+
+void PlayerCanal::keepAliveAnswered(bool, bool active) {
+    if (active || m_killed)
+        return;
+    // The viewing may not go on: a stall timeout still pending must not start it again.
+    cancelBufferTimeout();
+    showError(KeepAlive::LIMIT_MESSAGE);
+}
+
+// --- what the screen shows
+
+void PlayerCanal::showInfo(const QString& text, LoadingMode mode) {
+    if (m_info == text && m_loadingMode == mode)
+        return;
+    m_info = text;
+    m_loadingMode = mode;
+    emit infoChanged();
+}
+
+void PlayerCanal::hideInfo() {
+    showInfo(QString(), LoadingMode::Hidden);
+}
+
+void PlayerCanal::showNewVideo(const CanalPiece& piece) {
+    const QString text = piece.erro() ? WAITING_STUDIO : piece.descricao().value_or(QString());
+    if (text.isEmpty() || text == m_midiaName)
+        return;
+    m_midiaName = text;
+    emit midiaChanged();
+}
+
+void PlayerCanal::setVideoVisible(bool visible) {
+    if (m_videoVisible == visible)
+        return;
+    m_videoVisible = visible;
+    emit videoVisibleChanged();
+}
+
+void PlayerCanal::setVolume(double volume) {
+    const double v = qBound(0.0, volume, 1.0);
+    if (m_stream)
+        m_stream->setVolume(v * v);
+}
+
+void PlayerCanal::setSignal(bool visible, int level, bool degraded) {
+    if (visible == m_signalVisible && level == m_signalLevel && degraded == m_signalDegraded)
+        return;
+    m_signalVisible = visible;
+    m_signalLevel = level;
+    m_signalDegraded = degraded;
+    emit signalChanged();
+}
+
+void PlayerCanal::setDebugVisible(bool visible) {
+    if (m_debugVisible == visible)
+        return;
+    m_debugVisible = visible;
+    emit debugVisibleChanged();
+    styleTimerRun();
+}
+
+void PlayerCanal::startStyleTimer() {
+    if (m_styleTimer)
+        return;
+    m_styleTimer = newTimer(false, &PlayerCanal::styleTimerRun);
+    m_styleTimer->start(REFRESH_MS);
+}
+
+std::optional<QDateTime> PlayerCanal::clockValue() const {
+    double ms;
+    if (m_isMp4 || m_canalAberto) {
+        if (!lastAddedPiece || !std::isfinite(lastAddedPiece->timestamp))
+            return std::nullopt;
+        ms = lastAddedPiece->timestamp - m_stream->bufferLength() * 1000;
+    } else {
+        if (!startTimestamp.isValid())
+            return std::nullopt;
+        ms = double(startTimestamp.toMSecsSinceEpoch()) + m_stream->time() * 1000;
+    }
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::floor(ms / 1000)) * 1000);
+}
+
+QString PlayerCanal::statistics() const {
+    const QStringList lines{QStringLiteral("Pacotes: %1").arg(m_readyPieces.size()),
+                            QStringLiteral("ActBuffer: ") + fixed(m_stream->bufferLength(), 1),
+                            QStringLiteral("MinBuffer: ") + fixed(m_stream->bufferTime(), 1),
+                            QStringLiteral("Bitrate Nominal: %1kbps").arg(nominalBitrateValue),
+                            QStringLiteral("Bitrate Atual: ") +
+                                fixed(m_stream->playbackBytesPerSecond() / 1024 * 8, 0) +
+                                QStringLiteral("kbps"),
+                            QStringLiteral("Internet: %1kbps").arg(actualBitrateValue),
+                            QStringLiteral("Stream: %1p ").arg(m_stream->videoHeight()) +
+                                fixed(m_stream->currentFps(), 1) + QStringLiteral("fps")};
+    return lines.join(QLatin1Char('\n'));
+}
+
+void PlayerCanal::styleTimerRun() {
+    if (!m_stream)
+        return;
+    if (m_debugVisible)
+        m_debug = statistics();
+    m_loadingPercent = m_stream->bufferTime() > 0 ? m_stream->bufferLength() / m_stream->bufferTime() : 0;
+    const std::optional<QDateTime> date = clockValue();
+    m_tempo = date ? DataUtil::formatDate(*date, QStringLiteral("JJ:NN:SS")) : QStringLiteral("--:--:--");
+    if (!m_audioOnly && lastPlayDate && date && *date != *lastPlayDate && m_stream->currentFps() > 0 &&
+        m_stream->bufferLength() > 0.1)
+        hideInfo();
+    lastPlayDate = date;
+    emit refreshed();
+}
+
+void PlayerCanal::userActivity() {
+    setBarraVisible(true);
+    if (!m_barraTimer)
+        m_barraTimer = newTimer(true, &PlayerCanal::hideBarra);
+    if (m_isPlaying && !m_audioOnly)
+        m_barraTimer->start(BAR_HIDE_MS);
+    else
+        m_barraTimer->stop();
+}
+
+void PlayerCanal::hideBarra() {
+    setBarraVisible(false);
+}
+
+void PlayerCanal::setBarraVisible(bool visible) {
+    if (m_barraVisible == visible)
+        return;
+    m_barraVisible = visible;
+    emit barraVisibleChanged();
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "framework/async/AsyncReturn.h"
+#include "tv/player/canal/CanalPiece.h"
+#include "tv/player/canal/LivePieceName.h"
+#include "tv/player/canal/PieceFetch.h"
+
+#include <QMap>
+#include <QObject>
+#include <QStringList>
+#include <optional>
+
+class HttpGetter;
+class Timer;
+
+// Fetches the numbered pieces of one live channel from its content servers and hands them out
+// strictly in order: at most three requests in flight, a back-off after the server says a piece does
+// not exist yet, a deadline per request from the playback in hand, the next server when a deadline
+// passes or a server cannot be reached. A failed piece is retried until it arrives or the downloader
+// stops; the player only finds that the next piece is not there yet.
+class StreamDownloader : public QObject {
+    Q_OBJECT
+public:
+    // Failures of one try, kept inside the downloader.
+    static inline const QString TIMEOUT = QStringLiteral("T");
+    static inline const QString NOT_YET = QStringLiteral("E");
+    static inline const QString UNKNOWN = QStringLiteral("[desconhecido]");
+    static inline const QString UNREACHABLE = QStringLiteral("[sem conexão]");
+    static inline const QString CANCELLED = QStringLiteral("Stream cancelado");
+
+    static constexpr int MAX_IN_FLIGHT = 3;
+    static constexpr qint64 TIMEOUT_RETRY_MS = 100;
+    // Handed-out pieces whose number and duration stay for the catch-up estimate.
+    static constexpr int KEPT_HANDED_OUT = 8;
+
+    // http: the getter to use (the installed one when null).
+    StreamDownloader(QStringList streamUrl, qint32 cd_canal, bool canalAberto, bool isMp4,
+                     HttpGetter* http = nullptr, QObject* parent = nullptr);
+    ~StreamDownloader() override;
+
+    void start(int pieceSeconds, qint32 randomStartId, qint32 headPiece, qint32 startPiece,
+               AsyncReturn startReturn, qint32 startPosition = 0);
+    void stop();
+    void pause() { m_paused = true; }
+    void resume() { m_paused = false; }
+    bool isPaused() const { return m_paused; }
+
+    // The next piece in order, or null when it is not there yet.
+    CanalPiecePtr getNextPiece();
+
+    double lastBitrate() const { return m_lastBitrate; }
+    double availableBufferTime() const { return m_availableBufferTime; }
+    void setAvailableBufferTime(double seconds) { m_availableBufferTime = seconds; }
+
+    // Readings for the statistics and for tests.
+    LivePieceName::Kind kind() const { return m_kind; }
+    const QStringList& streamUrl() const { return m_streamUrl; }
+    int indexUrl() const { return m_indexUrl; }
+    int downloadCount() const { return m_downloadCount; }
+    qint64 downloadSession() const { return m_downloadSession; }
+    // Pieces that arrived and were not handed out yet.
+    int readyPieceCount() const;
+    // Entries of the piece map, handed out or not.
+    int storedPieceCount() const { return int(m_pieces.size()); }
+    // The piece name and its address on the server for new requests.
+    QString pieceUrl(qint32 piece, qint32 skip) const;
+
+private:
+    qint64 pieceLengthMs() const { return qint64(m_pieceSeconds) * 1000; }
+    void onTick();
+    void armTick();
+    void downloadNextPiece();
+    bool mayStartPiece() const;
+    bool backOffAllows(qint64 sinceEmptyMs) const;
+    bool catchUpAllows() const;
+    void startDownload(qint32 piece, qint64 epoch, bool retry);
+    qint64 deadlineMs(bool retry) const;
+    void downloadPiece(qint32 piece, qint64 deadlineMs, qint32 skip, qint64 epoch);
+    void pieceAnswered(qint32 piece, qint64 epoch, int serverIndex, const PieceFetch::Answer& answer);
+    void retryLater(qint32 piece, qint64 epoch, qint64 delayMs);
+    void serverEmpty(qint32 piece);
+    void pieceArrived(const CanalPiecePtr& piece);
+    void measureSpeed(qint64 bytes, qint64 elapsedMs);
+    void leaveServer(int serverIndex);
+    void forgetHandedOut(qint32 below);
+
+    const QStringList m_streamUrl;
+    const qint32 m_cdCanal;
+    const bool m_canalAberto;
+    const bool m_isMp4;
+    const LivePieceName::Kind m_kind;
+    HttpGetter& m_http;
+
+    int m_pieceSeconds = 3;
+    qint32 m_randomStartId = 0;
+    qint32 m_headPiece = 0;
+    qint32 m_startPiece = 0;
+    qint32 m_startPosition = 0;
+    std::optional<AsyncReturn> m_startReturn;
+
+    QMap<qint32, CanalPiecePtr> m_pieces;
+    int m_indexUrl = 0;
+    int m_downloadCount = 0;
+    qint32 m_nextDownloadPiece = -1;
+    qint32 m_nextReturnPiece = -1;
+    qint64 m_downloadSession = -1;
+    qint64 m_lastEpoch = -1;
+    Timer* m_downloadTimer = nullptr;
+    qint64 m_ticks = 0;
+    bool m_paused = false;
+    qint64 m_lastServerEmpty = -1;
+    qint32 m_pieceServerEmpty = -1;
+    double m_lastBitrate = 0;
+    double m_availableBufferTime = 0;
+};

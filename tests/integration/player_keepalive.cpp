@@ -1,0 +1,150 @@
+// The viewing reports against merovantv-demo, timed on a manual clock: a regular report at most every
+// two minutes and not while one is outstanding, one final report per disconnect, and a failing final
+// report sent twelve times in all, 5000 ms apart, even after its player is gone.
+#include "content_demo.h"
+#include "platform/time/ManualTimeSource.h"
+#include "player_viewing.h"
+#include "tv/player/KeepAlive.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <memory>
+
+class TestPlayerKeepAlive : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void regularAtMostEveryTwoMinutes();
+    void finalOncePerDisconnect();
+    void failingFinalSentTwelveTimes();
+
+private:
+    // Waits in real time for the backend while the manual clock stands.
+    static bool waitUntil(const std::function<bool()>& condition, int maxMs = 10000);
+    int keepAliveCalls() const;
+    std::unique_ptr<KeepAlive> make();
+
+    std::unique_ptr<ContentDemo> m_demo;
+    std::unique_ptr<ManualTimeSource> m_clock;
+    KeepAlive::State m_state;
+    int m_answers = 0;
+    int m_inactive = 0;
+};
+
+void TestPlayerKeepAlive::initTestCase() {
+    m_demo = std::make_unique<ContentDemo>();
+    QVERIFY2(m_demo->isRunning(), qPrintable(m_demo->error()));
+    LiveViewing::useBackend(m_demo->baseUrl() + QStringLiteral("/sistema/backend"));
+}
+
+void TestPlayerKeepAlive::init() {
+    m_clock = std::make_unique<ManualTimeSource>();
+    TimeSource::setInstance(m_clock.get());
+    m_clock->advance(1000);
+    m_state = KeepAlive::State();
+    m_answers = m_inactive = 0;
+    QVERIFY(m_demo->clearFaults());
+    QCOMPARE(m_demo->remove(QStringLiteral("/admin/calls")).status, 200);
+}
+
+void TestPlayerKeepAlive::cleanup() {
+    TimeSource::setInstance(nullptr);
+    m_clock.reset();
+}
+
+bool TestPlayerKeepAlive::waitUntil(const std::function<bool()>& condition, int maxMs) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition() && waited.elapsed() < maxMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+int TestPlayerKeepAlive::keepAliveCalls() const {
+    const QJsonArray calls = QJsonDocument::fromJson(m_demo->path(QStringLiteral("/admin/calls")).body)
+                                 .object()
+                                 .value("calls")
+                                 .toArray();
+    int count = 0;
+    for (const QJsonValue& call : calls)
+        count += call.toObject().value("action").toString() == QLatin1String("keepAlive");
+    return count;
+}
+
+std::unique_ptr<KeepAlive> TestPlayerKeepAlive::make() {
+    auto keepAlive = std::make_unique<KeepAlive>(m_state, true);
+    keepAlive->setSubject({123456, Conteudo::Item::Canal, "101", "11", "5001"});
+    connect(keepAlive.get(), &KeepAlive::answered, this, [this](bool, bool active) {
+        ++m_answers;
+        m_inactive += !active;
+    });
+    return keepAlive;
+}
+
+void TestPlayerKeepAlive::regularAtMostEveryTwoMinutes() {
+    const auto keepAlive = make();
+    QVERIFY(keepAlive->checkRegular());
+    // Not while it is outstanding.
+    QVERIFY(!keepAlive->checkRegular());
+    QVERIFY(waitUntil([&] { return m_answers == 1; }));
+    QCOMPARE(m_state.lastPing, m_clock->elapsedMs());
+    QVERIFY(!m_state.pingActive);
+    m_clock->advance(KeepAlive::INTERVAL_MS);
+    QVERIFY(!keepAlive->checkRegular());
+    m_clock->advance(1);
+    QVERIFY(keepAlive->checkRegular());
+    QVERIFY(waitUntil([&] { return m_answers == 2; }));
+    QCOMPARE(m_inactive, 0);
+    QCOMPARE(keepAliveCalls(), 2);
+}
+
+void TestPlayerKeepAlive::finalOncePerDisconnect() {
+    const auto keepAlive = make();
+    QVERIFY(keepAlive->sendFinal());
+    // A disconnect right after another, with no regular check between, sends none.
+    QVERIFY(!keepAlive->sendFinal());
+    QVERIFY(waitUntil([&] { return m_answers == 1; }));
+    QCOMPARE(m_state.lastPing, qint64(-1));
+    QVERIFY(keepAlive->checkRegular());
+    QVERIFY(waitUntil([&] { return m_answers == 2; }));
+    QVERIFY(keepAlive->sendFinal());
+    QVERIFY(waitUntil([&] { return m_answers == 3; }));
+    QCOMPARE(keepAliveCalls(), 3);
+    // No subject (the record was not read): nothing goes out.
+    keepAlive->clearSubject();
+    QVERIFY(!keepAlive->checkRegular());
+}
+
+void TestPlayerKeepAlive::failingFinalSentTwelveTimes() {
+    QVERIFY(m_demo->setFaults(
+        QStringLiteral("backend.error=-1;backend.message=falhou;backend.action=keepAlive")));
+    auto keepAlive = make();
+    QVERIFY(keepAlive->sendFinal());
+    // The player goes away; the report goes on without it.
+    keepAlive.reset();
+    for (int sent = 1; sent <= KeepAlive::FINAL_SENDS; ++sent) {
+        QVERIFY2(waitUntil([&] { return keepAliveCalls() == sent; }), qPrintable(QString::number(sent)));
+        // Its failure is in before the clock moves on.
+        QTest::qWait(100);
+        if (sent == KeepAlive::FINAL_SENDS)
+            break;
+        m_clock->advance(KeepAlive::FINAL_RETRY_MS - 1);
+        QTest::qWait(50);
+        QCOMPARE(keepAliveCalls(), sent);
+        m_clock->advance(1);
+    }
+    QVERIFY(waitUntil([&] { return !m_state.pingActive; }));
+    m_clock->advance(60000);
+    QTest::qWait(200);
+    QCOMPARE(keepAliveCalls(), KeepAlive::FINAL_SENDS);
+    QCOMPARE(m_state.lastPing, qint64(-1));
+}
+
+QTEST_GUILESS_MAIN(TestPlayerKeepAlive)
+#include "player_keepalive.moc"

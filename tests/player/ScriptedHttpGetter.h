@@ -1,0 +1,56 @@
+#pragma once
+
+#include "tv/player/HttpGetter.h"
+#include "tv/player/HttpReply.h"
+
+#include <QList>
+#include <QPointer>
+
+// An HttpGetter whose requests the test answers itself: each GET waits in `requests` until the test
+// finishes it (status and body, a failed connection, a progress report) or the downloader aborts it.
+class ScriptedReply : public HttpReply {
+    Q_OBJECT
+public:
+    ScriptedReply(const QUrl& url, QObject* parent) : HttpReply(parent), url(url) {}
+
+    void abort() override { aborted = true; }
+
+    void answer(int status, const QByteArray& body = {}) {
+        done = true;
+        emit finished(HttpResult{HttpResult::Outcome::Completed, status, body});
+    }
+    void failConnection() {
+        done = true;
+        emit finished(HttpResult{HttpResult::Outcome::ConnectionFailed, -1, {}});
+    }
+    void failAfterHeaders() {
+        done = true;
+        emit finished(HttpResult{HttpResult::Outcome::Failed, 200, QByteArray("half")});
+    }
+    void report(qint64 loaded, qint64 total) { emit progress(loaded, total); }
+
+    const QUrl url;
+    bool aborted = false;
+    bool done = false;
+};
+
+class ScriptedHttpGetter : public HttpGetter {
+public:
+    HttpReply* get(const QUrl& url, QObject* parent) override {
+        auto* reply = new ScriptedReply(url, parent);
+        requests.append(reply);
+        return reply;
+    }
+
+    // Requests neither answered nor aborted, oldest first.
+    QList<ScriptedReply*> open() const {
+        QList<ScriptedReply*> waiting;
+        for (const QPointer<ScriptedReply>& reply : requests)
+            if (reply && !reply->aborted && !reply->done)
+                waiting.append(reply);
+        return waiting;
+    }
+    ScriptedReply* last() const { return requests.isEmpty() ? nullptr : requests.last().data(); }
+
+    QList<QPointer<ScriptedReply>> requests;
+};

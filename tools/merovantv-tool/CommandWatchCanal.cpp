@@ -1,0 +1,116 @@
+// merovantv-tool watch canal CODE [--backend URL] [--seconds N] [--report]: plays a live channel with
+// the real PlayerCanal and engine, headless, for N seconds; --report prints the viewing's figures.
+#include "WatchReport.h"
+#include "components/PlayerCanal.h"
+#include "platform/time/TimeSource.h"
+#include "platform/video/VideoStream.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+constexpr int POLL_MS = 5;
+
+// Watches one player: when the viewer first sees a picture (or hears sound) after the head piece's
+// settle wait, and how many pictures were shown on all its streams.
+class CanalViewing : public QObject {
+public:
+    CanalViewing() {
+        m_player.setHeadless(true);
+        connect(&m_player, &PlayerCanal::streamChanged, this, &CanalViewing::followStream);
+        connect(&m_player, &PlayerCanal::headPieceAppended, this, [this] { m_headAppended = true; });
+        m_poll.setInterval(POLL_MS);
+        connect(&m_poll, &QTimer::timeout, this, &CanalViewing::pollSound);
+    }
+
+    void begin(const QString& code) {
+        m_startMs = TimeSource::instance().elapsedMs();
+        m_poll.start();
+        m_player.tocaCanalCodigo(code);
+    }
+
+    int end(bool report) {
+        m_poll.stop();
+        const QString status = m_player.lb_info();
+        const bool errorShown =
+            !status.isEmpty() && m_player.loadingMode() == PlayerCanal::LoadingMode::Hidden;
+        const qint64 frames = m_frames + (m_stream ? m_stream->framesPresented() : 0);
+        if (report) {
+            Watch::Report lines;
+            lines.add("join_ms", m_joinMs);
+            lines.add("floor_ms", floorMs());
+            lines.add("frames", frames);
+            lines.add("stalls", m_player.stalls());
+            lines.add("rebuffer_ms", m_player.rebufferMs());
+            lines.add("reconnects", m_player.reconnects());
+            lines.add("switches", m_player.switches());
+            lines.add("keepalives", m_player.keepalives());
+            lines.add("peak_rss_kb", Watch::peakRssKb());
+            lines.add("status", status.isEmpty() ? QStringLiteral("playing") : status);
+            lines.print();
+        }
+        m_player.kill();
+        return m_joinMs >= 0 && !errorShown ? 0 : 1;
+    }
+
+private:
+    // The fixed waits on the way to the first picture: the connect delay, the head piece's settle
+    // wait, for FLV channels the seek and its wait, and the first feed pass.
+    qint64 floorMs() const {
+        return PlayerCanal::CONNECT_DELAY_MS + PlayerCanal::SETTLE_MS +
+               (m_player.isMp4() ? 0 : PlayerCanal::SEEK_SETTLE_MS) + PlayerCanal::FEED_MS;
+    }
+
+    bool settled() const { return m_headAppended && !m_player.loadingHeader(); }
+
+    void joined() {
+        if (m_joinMs < 0)
+            m_joinMs = TimeSource::instance().elapsedMs() - m_startMs;
+    }
+
+    void followStream() {
+        if (m_stream)
+            m_frames += m_stream->framesPresented();
+        m_stream = m_player.stream();
+        m_soundBaseline = -1;
+        if (!m_stream)
+            return;
+        connect(m_stream, &VideoStream::framePresented, this, [this] {
+            if (settled() && m_player.videoVisible() && m_player.hasVideo())
+                joined();
+        });
+    }
+
+    void pollSound() {
+        if (!m_stream || m_player.hasVideo() || !settled())
+            return;
+        if (m_soundBaseline < 0)
+            m_soundBaseline = m_stream->soundBlocksPlayed();
+        else if (m_stream->soundBlocksPlayed() > m_soundBaseline)
+            joined();
+    }
+
+    PlayerCanal m_player;
+    QPointer<VideoStream> m_stream;
+    QTimer m_poll;
+    qint64 m_startMs = 0;
+    qint64 m_joinMs = -1;
+    qint64 m_frames = 0;
+    qint64 m_soundBaseline = -1;
+    bool m_headAppended = false;
+};
+
+int watchCanal(const Watch::Options& options) {
+    std::unique_ptr<CanalViewing> viewing;
+    return Watch::runHeadless(
+        options,
+        [&] {
+            viewing = std::make_unique<CanalViewing>();
+            viewing->begin(options.code);
+        },
+        [&] { return viewing->end(options.report); });
+}
+
+const Watch::Kind::Register reg("canal", "watch canal CODE [--backend URL] [--seconds N] [--report]", {},
+                                watchCanal);
+} // namespace
