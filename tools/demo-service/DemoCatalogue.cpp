@@ -75,6 +75,8 @@ const QList<DemoCatalogue::Midia>& DemoCatalogue::midias() {
         {"201", "Reportagem Especial", "Mídia MP4, um formato", "11", "3201", PieceKind::Mp4, 1, false, 30},
         {"202", "Concerto de Verão", "Mídia FLV, dois formatos", "12", "3202", PieceKind::Flv, 2, false, 30},
         {"203", "Entrevista no Rádio", "Somente áudio", "13", "3203", PieceKind::Flv, 1, true, 30},
+        {"204", "Maratona de Cinema", "Duas horas, MP4", "13", "3204", PieceKind::Mp4, 1, false, 7200, true},
+        {"205", "Festival Completo", "Duas horas, FLV", "13", "3205", PieceKind::Flv, 1, false, 7200, true},
     };
     return list;
 }

@@ -41,6 +41,8 @@ public:
         int formatos;
         bool audioOnly;
         int seconds;
+        // Long media: served by repeating the cached loop of the live channels, times carried on.
+        bool looped = false;
     };
     struct Idioma {
         QString cd_idioma, descricao;

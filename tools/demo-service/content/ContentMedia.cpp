@@ -94,7 +94,28 @@ std::shared_ptr<const LiveLoop> ContentMedia::liveLoop(LiveLoop::Format format, 
         [format](const QByteArray& bytes, QString* why) { return loopOf(format, bytes, why); }, error);
 }
 
+std::shared_ptr<const OnDemandStream> ContentMedia::loopedOnDemand(const OnDemandFormat& format,
+                                                                   QString* error) {
+    const bool mp4 = format.model == OnDemandStream::Model::Mp4;
+    const auto loop = liveLoop(mp4 ? LiveLoop::Format::Mp4 : LiveLoop::Format::Flv, format.video, error);
+    if (!loop)
+        return nullptr;
+    const QString key = QStringLiteral("looped-%1-%2").arg(format.fileNumber).arg(format.seconds);
+    const auto slot = slotOf(m_streams, key);
+    std::lock_guard lock(slot->mutex);
+    if (!slot->value && slot->error.isEmpty()) {
+        // Whole segments of about a second: as many as the medium's seconds.
+        if (auto stream = OnDemandStream::fromLoop(format.fileNumber, format.model, loop, format.seconds,
+                                                   FLV_PIECE_SIZE, &slot->error))
+            slot->value = std::make_shared<const OnDemandStream>(std::move(*stream));
+    }
+    *error = slot->error;
+    return slot->value;
+}
+
 std::shared_ptr<const OnDemandStream> ContentMedia::onDemand(const OnDemandFormat& format, QString* error) {
+    if (format.looped)
+        return loopedOnDemand(format, error);
     const bool mp4 = format.model == OnDemandStream::Model::Mp4;
     const QString name = QStringLiteral("vod-%1-%2-%3-%4s.%5")
                              .arg(format.cd_midia, QString::number(format.formato), GENERATION,

@@ -32,6 +32,8 @@ public:
         bool video = true;
         int seconds = 30;
         qint64 fileNumber = 0;
+        // Made of the live loop played again and again (long media): nothing stored but the loop.
+        bool looped = false;
     };
     std::shared_ptr<const OnDemandStream> onDemand(const OnDemandFormat& format, QString* error);
 
@@ -50,6 +52,8 @@ private:
     std::shared_ptr<const T> load(QHash<QString, std::shared_ptr<Slot<T>>>& cache, const QString& name,
                                   LiveLoop::Format format, const mediagen::Options& options,
                                   const Parse& parse, QString* error);
+
+    std::shared_ptr<const OnDemandStream> loopedOnDemand(const OnDemandFormat& format, QString* error);
 
     MediaStore m_store;
     std::mutex m_mutex;

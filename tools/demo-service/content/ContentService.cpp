@@ -125,7 +125,8 @@ ContentMedia::OnDemandFormat ContentService::formatOf(const DemoCatalogue::Midia
     format.model = record.model == DemoCatalogue::PieceKind::Mp4 ? OnDemandStream::Model::Mp4
                                                                  : OnDemandStream::Model::Flv;
     format.video = !record.audioOnly;
-    format.seconds = qBound(1, record.seconds, 600);
+    format.looped = record.looped;
+    format.seconds = qBound(1, record.seconds, record.looped ? 24 * 3600 : 600);
     format.fileNumber = fileNumberOf(record.cd_midia, formato);
     return format;
 }

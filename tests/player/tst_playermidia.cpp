@@ -1,0 +1,664 @@
+// The on-demand player on a manual clock: the engine headless, the descriptor and the keep-alives from a
+// loopback backend, every piece answered by the test from real media cut as the content servers cut
+// it. Lookup failures, the feed pass and its 35000-byte rule, the end and playing again, fetch ahead,
+// a format change while two downloads run, seeks in both models, keep-alive timing, the failure texts,
+// the memory budget and the FLV piece marker.
+#include "CaptureServer.h"
+#include "MediaGen.h"
+#include "ScriptedHttpGetter.h"
+#include "communication/BackendCall.h"
+#include "communication/BackendForm.h"
+#include "communication/Zlib.h"
+#include "components/PlayerMidia.h"
+#include "content/MidiaPieceNameReader.h"
+#include "content/OnDemandStream.h"
+#include "platform/time/ManualTimeSource.h"
+#include "tv/player/midia/MidiaDownloader.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <QtEndian>
+#include <memory>
+
+namespace {
+constexpr qint64 STEP_MS = 10;
+
+struct Config {
+    int minBufferTime = 2;
+    int medBufferTime = 4;
+    int maxBufferSize = 4000000;
+    int lowPriorityDownloadSpeed = 2000;
+    bool servers = true;
+};
+
+mediagen::Options smallMedia(int seconds) {
+    mediagen::Options options;
+    options.seconds = seconds;
+    options.width = 160;
+    options.height = 96;
+    options.fragmentSeconds = 2;
+    options.videoBitrateKbps = 150;
+    options.audioBitrateKbps = 32;
+    return options;
+}
+
+// Media made once per process.
+const QByteArray& flvFile(int seconds) {
+    static QHash<int, QByteArray> made;
+    if (!made.contains(seconds))
+        made.insert(seconds, mediagen::makeFlv(smallMedia(seconds)).value_or(QByteArray()));
+    return made[seconds];
+}
+
+const QByteArray& mp4File(int seconds) {
+    static QHash<int, QByteArray> made;
+    if (!made.contains(seconds))
+        made.insert(seconds, mediagen::makeFragmentedMp4File(smallMedia(seconds)).value_or(QByteArray()));
+    return made[seconds];
+}
+
+// An FLV file with a script tag of `size` bytes right after the file header: pieces that hold only
+// part of it add nothing to the engine's buffer.
+QByteArray withBigScriptTag(const QByteArray& flv, int size) {
+    QByteArray tag(11, '\0');
+    tag[0] = 18;
+    tag[1] = char((size >> 16) & 0xff);
+    tag[2] = char((size >> 8) & 0xff);
+    tag[3] = char(size & 0xff);
+    tag += QByteArray(size, '\0');
+    QByteArray previous(4, '\0');
+    qToBigEndian<quint32>(quint32(11 + size), previous.data());
+    return flv.left(13) + tag + previous + flv.mid(13);
+}
+
+QString attribute(const char* name, qint64 value) {
+    return QStringLiteral(" %1=\"%2\"").arg(QLatin1String(name)).arg(value);
+}
+
+QString configXml(const Config& config) {
+    QString xml =
+        QStringLiteral("<config") + attribute("minBufferTime", config.minBufferTime) +
+        attribute("medBufferTime", config.medBufferTime) + attribute("maxBufferSize", config.maxBufferSize) +
+        attribute("lowPriorityDownloadSpeed", config.lowPriorityDownloadSpeed) + QStringLiteral(">");
+    if (config.servers)
+        xml += QStringLiteral("<servidor cd_servidor_conteudo=\"1\" url=\"http://content/srv1vod\"/>"
+                              "<servidor cd_servidor_conteudo=\"2\" url=\"http://content/srv2vod\"/>");
+    return xml + QStringLiteral("</config>");
+}
+
+QString streamXml(const OnDemandStream& stream, int formato, const Config& config) {
+    QString xml = QStringLiteral("<stream cd_formato_stream=\"%1\" formato=\"F%1\" id_tipo=\"%2\"")
+                      .arg(formato + 1)
+                      .arg(stream.hasVideo() ? "V" : "A") +
+                  attribute("filenumber", stream.fileNumber());
+    if (stream.model() == OnDemandStream::Model::Mp4) {
+        xml += QStringLiteral(">");
+        for (const OnDemandStream::Mp4Piece& piece : stream.mp4Pieces())
+            xml += QStringLiteral("<piece") + attribute("start", piece.start) +
+                   attribute("size", piece.size) + attribute("time", piece.timeMs) +
+                   attribute("duration", piece.durationMs) + QStringLiteral("/>");
+    } else {
+        xml += attribute("pieces", stream.pieceCount()) + attribute("piecesize", stream.pieceSize()) +
+               QStringLiteral(">");
+        for (const OnDemandStream::Key& key : stream.keys())
+            xml += QStringLiteral("<key") + attribute("position", key.position) +
+                   attribute("timestamp", key.timestampMs) + attribute("piece", key.piece) +
+                   attribute("skip", key.skip) + QStringLiteral("/>");
+    }
+    return xml + configXml(config) + QStringLiteral("</stream>");
+}
+
+QByteArray reply(const QString& body) {
+    return Zlib::compress(QStringLiteral("<r><body%1</body></r>").arg(body).toUtf8());
+}
+
+QByteArray keepAliveReply(bool active) {
+    return reply(
+        QStringLiteral(" active=\"%1\" timeStamp=\"01/01/2027 10:00:00\">").arg(active ? "true" : "false"));
+}
+} // namespace
+
+class TestPlayerMidia : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void lookupFailures_data();
+    void lookupFailures();
+    void startsAndPlays();
+    void feedRequestsOnePieceAtATime();
+    void bigPieceRule_data();
+    void bigPieceRule();
+    void endPausesAndPlaysAgainFromTheStart();
+    void fetchAheadPacedAndBounded();
+    void formatChangeWhileTwoDownloadsRun();
+    void seek_data();
+    void seek();
+    void keepAliveTiming();
+    void keepAliveLimit();
+    void streamFailed();
+    void memoryBudget();
+    void flvPieceWithoutMarkerIsFetchedAgain();
+
+private:
+    // The medium the backend describes: its streams, served by answer().
+    void describe(const QList<OnDemandStream>& streams, const Config& config = {}, int duracao = -1);
+    std::unique_ptr<PlayerMidia> start();
+    void run(qint64 ms);
+    // Runs until pred holds; false after maxMs of the manual clock.
+    bool runUntil(const std::function<bool()>& pred, qint64 maxMs = 60000);
+    // Waits in real time (the clock still) until pred holds: backend answers come over loopback.
+    bool waitReal(const std::function<bool()>& pred, int maxMs = 5000);
+    // Answers the open piece requests (all, or the one of piece).
+    void answer(int onlyPiece = -1);
+    int pieceOf(const ScriptedReply* reply) const;
+    QList<int> openPieces() const;
+    QList<int> requestedPieces() const;
+    int keepAlives(const QString& finish) const;
+    const OnDemandStream* streamOf(const ScriptedReply* reply) const;
+
+    std::unique_ptr<ManualTimeSource> m_clock;
+    std::unique_ptr<ScriptedHttpGetter> m_http;
+    std::unique_ptr<CaptureServer> m_backend;
+    QList<OnDemandStream> m_streams;
+    bool m_autoAnswer = true;
+    std::function<QByteArray(int piece, QByteArray body)> m_alter;
+    PlayerMidia* m_player = nullptr;
+};
+
+void TestPlayerMidia::init() {
+    m_clock = std::make_unique<ManualTimeSource>();
+    TimeSource::setInstance(m_clock.get());
+    m_clock->advance(1000);
+    m_http = std::make_unique<ScriptedHttpGetter>();
+    HttpGetter::setInstance(m_http.get());
+    m_backend = std::make_unique<CaptureServer>();
+    m_backend->setDefault(CaptureServer::Behaviour::Answer, keepAliveReply(true));
+    BackendCall::url = m_backend->url();
+    PlayerMidia::keepAliveState = {};
+    PlayerMidia::setMemoryBudget(PlayerMidia::DEFAULT_MEMORY_BUDGET);
+    m_autoAnswer = true;
+    m_alter = nullptr;
+    m_streams.clear();
+}
+
+void TestPlayerMidia::cleanup() {
+    // Keep-alives outlive their player: let them be answered while their clock is still there.
+    waitReal([] { return false; }, 300);
+    HttpGetter::setInstance(nullptr);
+    TimeSource::setInstance(nullptr);
+    m_http.reset();
+    m_backend.reset();
+    m_clock.reset();
+}
+
+void TestPlayerMidia::describe(const QList<OnDemandStream>& streams, const Config& config, int duracao) {
+    m_streams = streams;
+    if (duracao < 0)
+        duracao = int(streams.first().durationMs() / 1000);
+    QString xml = QStringLiteral("><midia cd_midia=\"201\" midia=\"Reportagem\" cd_produtora=\"11\" "
+                                 "produtora=\"TV Aurora\" midia_logo=\"3201\" duracao=\"%1\" isMp4=\"%2\">")
+                      .arg(duracao)
+                      .arg(streams.first().model() == OnDemandStream::Model::Mp4 ? "true" : "false");
+    for (int i = 0; i < streams.size(); ++i)
+        xml += streamXml(streams[i], i, config);
+    m_backend->queue(CaptureServer::Behaviour::Answer, reply(xml + QStringLiteral("</midia>")));
+}
+
+std::unique_ptr<PlayerMidia> TestPlayerMidia::start() {
+    auto player = std::make_unique<PlayerMidia>();
+    player->setHeadless(true);
+    m_player = player.get();
+    player->tocaMidiaCodigo(QStringLiteral("201"));
+    [&] { QVERIFY(waitReal([&] { return player->midia() || !player->lb_info().isEmpty(); })); }();
+    return player;
+}
+
+void TestPlayerMidia::run(qint64 ms) {
+    for (qint64 done = 0; done < ms; done += STEP_MS) {
+        m_clock->advance(STEP_MS);
+        QCoreApplication::processEvents();
+        if (m_autoAnswer)
+            answer();
+    }
+}
+
+bool TestPlayerMidia::runUntil(const std::function<bool()>& pred, qint64 maxMs) {
+    for (qint64 done = 0; done < maxMs; done += STEP_MS) {
+        if (pred())
+            return true;
+        run(STEP_MS);
+    }
+    return pred();
+}
+
+bool TestPlayerMidia::waitReal(const std::function<bool()>& pred, int maxMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < maxMs) {
+        m_clock->advance();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (pred())
+            return true;
+        QThread::msleep(1);
+    }
+    return pred();
+}
+
+const OnDemandStream* TestPlayerMidia::streamOf(const ScriptedReply* reply) const {
+    QString name = reply->url.path().section(QLatin1Char('/'), -1);
+    name.chop(4);
+    const auto fileNumber = MidiaPieceNameReader::fileNumberOf(name);
+    for (const OnDemandStream& stream : m_streams)
+        if (fileNumber && stream.fileNumber() == *fileNumber)
+            return &stream;
+    return nullptr;
+}
+
+int TestPlayerMidia::pieceOf(const ScriptedReply* reply) const {
+    QString name = reply->url.path().section(QLatin1Char('/'), -1);
+    name.chop(4);
+    const OnDemandStream* stream = streamOf(reply);
+    if (!stream)
+        return -1;
+    if (stream->model() == OnDemandStream::Model::Flv) {
+        const auto address = MidiaPieceNameReader::readFlv(name);
+        return address ? int(address->piece) : -1;
+    }
+    const auto address = MidiaPieceNameReader::readMp4(name);
+    for (int i = 0; address && i < stream->mp4Pieces().size(); ++i)
+        if (stream->mp4Pieces()[i].start == address->start)
+            return i;
+    return -1;
+}
+
+void TestPlayerMidia::answer(int onlyPiece) {
+    for (ScriptedReply* request : m_http->open()) {
+        const int piece = pieceOf(request);
+        if (onlyPiece >= 0 && piece != onlyPiece)
+            continue;
+        const OnDemandStream* stream = streamOf(request);
+        std::optional<QByteArray> body;
+        if (stream && stream->model() == OnDemandStream::Model::Flv)
+            body = stream->flvPiece(piece);
+        else if (stream && piece >= 0)
+            body = stream->mp4Piece(stream->mp4Pieces()[piece].start, stream->mp4Pieces()[piece].size);
+        if (!body) {
+            request->answer(404);
+            continue;
+        }
+        request->answer(200, m_alter ? m_alter(piece, *body) : *body);
+    }
+}
+
+QList<int> TestPlayerMidia::openPieces() const {
+    QList<int> pieces;
+    for (ScriptedReply* reply : m_http->open())
+        pieces << pieceOf(reply);
+    return pieces;
+}
+
+QList<int> TestPlayerMidia::requestedPieces() const {
+    QList<int> pieces;
+    for (const QPointer<ScriptedReply>& reply : m_http->requests)
+        if (reply)
+            pieces << pieceOf(reply);
+    return pieces;
+}
+
+int TestPlayerMidia::keepAlives(const QString& finish) const {
+    int count = 0;
+    for (const CaptureServer::Request& request : m_backend->requests) {
+        if (request.header("Backend-Action") != "keepAlive")
+            continue;
+        for (const auto& [key, value] :
+             BackendForm::decode(Zlib::decompress(request.body).value_or(QByteArray())))
+            if (key == QLatin1String("finish") && value == finish)
+                ++count;
+    }
+    return count;
+}
+
+OnDemandStream flvStream(const QByteArray& file, qint64 fileNumber, qint64 pieceSize) {
+    QString error;
+    auto stream = OnDemandStream::fromFlv(fileNumber, file, pieceSize, 2000, &error);
+    if (!stream)
+        qFatal("%s", qPrintable(error));
+    return *stream;
+}
+
+OnDemandStream mp4Stream(const QByteArray& file, qint64 fileNumber) {
+    QString error;
+    auto stream = OnDemandStream::fromMp4(fileNumber, file, &error);
+    if (!stream)
+        qFatal("%s", qPrintable(error));
+    return *stream;
+}
+
+// --- lookup
+
+void TestPlayerMidia::lookupFailures_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("backend error")
+        << Zlib::compress("<r error=\"1\"><message>Mídia não encontrada.</message><body/></r>")
+        << QStringLiteral("Mídia não encontrada.");
+    QTest::newRow("no midia element") << reply(QStringLiteral(">")) << Midia::NO_MIDIA;
+    QTest::newRow("no server") << reply(QStringLiteral(
+                                      "><midia isMp4=\"false\"><stream pieces=\"2\" piecesize=\"9\">"
+                                      "<config lowPriorityDownloadSpeed=\"10\"/></stream></midia>"))
+                               << PlayerMidia::NENHUM_SERVIDOR;
+    QTest::newRow("speed zero") << reply(QStringLiteral(
+                                       "><midia><stream formato=\"Normal\" pieces=\"2\" piecesize=\"9\">"
+                                       "<config lowPriorityDownloadSpeed=\"0\"><servidor url=\"http://a\"/>"
+                                       "</config></stream></midia>"))
+                                << QStringLiteral(
+                                       "Não é possível reproduzir esta mídia: o formato \"Normal\" tem "
+                                       "velocidade de download inválida.");
+}
+
+void TestPlayerMidia::lookupFailures() {
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, message);
+    m_backend->queue(CaptureServer::Behaviour::Answer, answer);
+    auto player = start();
+    run(1000);
+    QCOMPARE(player->lb_info(), message);
+    QCOMPARE(player->loadingMode(), PlayerMidia::LoadingMode::Hidden);
+    QVERIFY(!player->bu_conectar_enabled());
+    QVERIFY(!player->dl_formato_enabled());
+    QVERIFY(!player->stream());
+    QVERIFY(m_http->requests.isEmpty());
+    // The play button does nothing.
+    player->bu_conectar_click();
+    QVERIFY(!player->isPlaying());
+}
+
+// --- feeding
+
+void TestPlayerMidia::startsAndPlays() {
+    describe({flvStream(flvFile(12), 2020, 30000)});
+    auto player = start();
+    QCOMPARE(player->lb_midia(), QStringLiteral("Reportagem"));
+    QCOMPARE(player->lb_produtora(), QStringLiteral("TV Aurora"));
+    QCOMPARE(player->dl_formato(), QStringList{"F1"});
+    QVERIFY(player->hasVideo());
+    QVERIFY(runUntil([&] { return player->stream() != nullptr; }));
+    QVERIFY(player->isPlaying());
+    QVERIFY(player->bu_conectar_enabled());
+    // One stream: the format list stays disabled.
+    QVERIFY(!player->dl_formato_enabled());
+    QCOMPARE(player->lb_info(), PlayerMidia::CARREGANDO);
+    QVERIFY(!player->hs_time_enabled());
+    QVERIFY(runUntil([&] { return player->hs_time_enabled(); }));
+    QVERIFY(!player->infoVisible());
+    QCOMPARE(player->snapArray().first().toDouble(), 0.0);
+    run(3000);
+    QVERIFY(player->elapsedSeconds() > 1);
+    QCOMPARE(player->hs_time_value(), player->elapsedSeconds());
+    QCOMPARE(player->hs_time_maximum(), 12.0);
+    // Pieces go to the first server only.
+    for (const QPointer<ScriptedReply>& request : m_http->requests)
+        QCOMPARE(request->url.path().section(QLatin1Char('/'), 1, 1), QStringLiteral("srv1vod"));
+}
+
+void TestPlayerMidia::feedRequestsOnePieceAtATime() {
+    describe({flvStream(flvFile(12), 2020, 30000)});
+    auto player = start();
+    m_autoAnswer = false;
+    QVERIFY(runUntil([&] { return !m_http->open().isEmpty(); }));
+    QCOMPARE(openPieces(), QList<int>{0});
+    // Passes go on every 300 ms but wait for the piece.
+    run(2000);
+    QCOMPARE(requestedPieces(), QList<int>{0});
+    answer();
+    QVERIFY(runUntil([&] { return openPieces() == QList<int>{1}; }, 400));
+    QCOMPARE(player->playedPiece(), 0);
+}
+
+void TestPlayerMidia::bigPieceRule_data() {
+    QTest::addColumn<int>("pieceSize");
+    QTest::addColumn<bool>("passGoesOn");
+    QTest::newRow("40000 bytes that add nothing end the pass") << 40000 << false;
+    QTest::newRow("30000 bytes that add nothing do not") << 30000 << true;
+}
+
+void TestPlayerMidia::bigPieceRule() {
+    QFETCH(int, pieceSize);
+    QFETCH(bool, passGoesOn);
+    describe({flvStream(withBigScriptTag(flvFile(12), 100000), 2020, pieceSize)});
+    auto player = start();
+    m_autoAnswer = false;
+    QVERIFY(runUntil([&] { return !m_http->open().isEmpty(); }));
+    answer();
+    QSignalSpy appended(player.get(), &PlayerMidia::pieceAppended);
+    QVERIFY(runUntil([&] { return appended.size() > 0; }, 400));
+    // The same pass asks for the next piece, or it ended at the big one.
+    m_clock->advance(MidiaDownloader::JOB_DELAY_MS);
+    QCOMPARE(openPieces(), passGoesOn ? QList<int>{1} : QList<int>{});
+    run(300);
+    QCOMPARE(openPieces(), QList<int>{1});
+}
+
+void TestPlayerMidia::endPausesAndPlaysAgainFromTheStart() {
+    describe({mp4Stream(mp4File(6), 2010)});
+    auto player = start();
+    QVERIFY(player->isMp4());
+    const int last = m_streams[0].mp4Pieces().size() - 1;
+    QVERIFY(runUntil([&] { return player->playedPiece() == last; }, 20000));
+    QVERIFY(player->ending());
+    QVERIFY(player->isPlaying());
+    QVERIFY(runUntil([&] { return !player->isPlaying(); }, 20000));
+    QVERIFY(!player->videoVisible());
+    QVERIFY(std::fabs(player->elapsedSeconds() - 6) < 1);
+    QSignalSpy seeks(player.get(), &PlayerMidia::seekAsked);
+    QSignalSpy appended(player.get(), &PlayerMidia::pieceAppended);
+    player->bu_conectar_click();
+    QCOMPARE(seeks.size(), 1);
+    QCOMPARE(seeks[0][0].toDouble(), 0.0);
+    QVERIFY(player->isPlaying());
+    QVERIFY(player->videoVisible());
+    QVERIFY(runUntil([&] { return appended.size() > 0; }, 2000));
+    // From the first piece of media (the movie box went in at the start and is not needed again).
+    QCOMPARE(appended[0][0].toInt(), 0);
+    QCOMPARE(player->playTimeOffset(), 0.0);
+    QVERIFY(runUntil([&] { return player->elapsedSeconds() > 1 && player->elapsedSeconds() < 3; }, 5000));
+}
+
+void TestPlayerMidia::fetchAheadPacedAndBounded() {
+    // 30000-byte pieces at 1000 kbit/s: one every 234 ms; at most 6 pieces ahead of the playing one.
+    Config config;
+    config.lowPriorityDownloadSpeed = 1000;
+    config.maxBufferSize = 6 * 30000 + 100;
+    describe({flvStream(flvFile(30), 2020, 30000)}, config);
+    auto player = start();
+    QVERIFY(runUntil([&] { return player->hs_time_enabled(); }));
+    const qint64 pace = 30000LL * 8 * 1000 / (1000 * 1024);
+    QList<qint64> starts;
+    int requested = int(m_http->requests.size());
+    int maxAhead = 0;
+    for (qint64 t = 0; t < 40000 && keepAlives("true") == 0; t += STEP_MS) {
+        run(STEP_MS);
+        for (; requested < m_http->requests.size(); ++requested)
+            starts << m_clock->elapsedMs();
+        if (player->pieceTable().size() > 0)
+            maxAhead = qMax(maxAhead, player->pieceTable().numbers().last() - player->playedPiece());
+        QVERIFY(m_http->open().size() <= 1);
+    }
+    QVERIFY(waitReal([&] { return keepAlives("true") == 1; }));
+    QVERIFY(maxAhead <= 6);
+    QVERIFY(maxAhead >= 5);
+    QVERIFY(starts.size() > 5);
+    // Fetched ahead (the buffer full): never sooner than one pace after the previous start.
+    int paced = 0;
+    for (int i = 1; i < starts.size(); ++i)
+        if (starts[i] - starts[i - 1] > pace)
+            ++paced;
+    QVERIFY2(paced >= starts.size() / 2, qPrintable(QString::number(paced)));
+    // Every piece fetched: the final keep-alive once, not again while nothing clears it.
+    run(5000);
+    QCOMPARE(keepAlives("true"), 1);
+    QCOMPARE(player->pieceTable().size(), int(m_streams[0].pieceCount()));
+}
+
+void TestPlayerMidia::formatChangeWhileTwoDownloadsRun() {
+    Config config;
+    config.lowPriorityDownloadSpeed = 100000; // fetch ahead at once
+    describe({flvStream(flvFile(30), 2020, 30000), flvStream(flvFile(30), 2021, 20000)}, config);
+    auto player = start();
+    QVERIFY(runUntil([&] { return player->hs_time_enabled(); }));
+    QVERIFY(player->dl_formato_enabled());
+    // Hold everything: a fetch ahead piece, then the piece a far seek asks for.
+    m_autoAnswer = false;
+    QVERIFY(runUntil([&] { return m_http->open().size() == 1; }, 3000));
+    player->hs_time_change(24);
+    QVERIFY(runUntil([&] { return m_http->open().size() == 2; }, 3000));
+    QCOMPARE(player->downloadWorkers(), 2);
+    const QList<ScriptedReply*> old = m_http->open();
+    player->dl_formato_change(1);
+    run(PlayerMidia::FORMAT_DELAY_MS);
+    QCOMPARE(player->formatoIndex(), 1);
+    QVERIFY(runUntil([&] { return player->stream() != nullptr; }, 1000));
+    run(600);
+    // The new stream's first piece waits for a worker: the two old jobs still hold both.
+    QCOMPARE(player->downloadWorkers(), 2);
+    for (ScriptedReply* request : old)
+        request->answer(200, m_streams[0].flvPiece(pieceOf(request)).value());
+    QCOMPARE(player->pieceTable().size(), 1);
+    QVERIFY(!player->pieceArrived(0));
+    m_autoAnswer = true;
+    QVERIFY(runUntil([&] { return player->hs_time_enabled() && player->playedPiece() > 2; }));
+    QVERIFY(player->downloadWorkers() <= 2);
+    for (ScriptedReply* request : m_http->open())
+        QCOMPARE(streamOf(request)->fileNumber(), qint64(2021));
+}
+
+void TestPlayerMidia::seek_data() {
+    QTest::addColumn<bool>("mp4");
+    QTest::addColumn<double>("to");
+    QTest::newRow("mp4 forward") << true << 15.0;
+    QTest::newRow("mp4 tie takes the earlier") << true << 13.0;
+    QTest::newRow("flv forward") << false << 17.0;
+    QTest::newRow("flv back") << false << 2.5;
+}
+
+void TestPlayerMidia::seek() {
+    QFETCH(bool, mp4);
+    QFETCH(double, to);
+    describe({mp4 ? mp4Stream(mp4File(24), 2010) : flvStream(flvFile(24), 2020, 30000)});
+    auto player = start();
+    QVERIFY(runUntil([&] { return player->hs_time_enabled(); }));
+    if (to < 5)
+        QVERIFY(runUntil([&] { return player->elapsedSeconds() > 8; }, 20000));
+    const auto target = player->formato()->nearest(to);
+    QVERIFY(target);
+    QSignalSpy appended(player.get(), &PlayerMidia::pieceAppended);
+    player->hs_time_change(to);
+    QCOMPARE(player->lb_info(), QString()); // the engine reports seek started on its next turn
+    run(STEP_MS);
+    QCOMPARE(player->lb_info(), PlayerMidia::CARREGANDO);
+    QVERIFY(runUntil([&] { return appended.size() > 0; }, 3000));
+    QCOMPARE(appended[0][0].toInt(), target->piece);
+    QCOMPARE(player->playTimeOffset(), target->seconds);
+    if (mp4)
+        QCOMPARE(std::fmod(target->seconds, 2.0), 0.0);
+    QVERIFY(runUntil([&] { return !player->infoVisible() && player->isPlaying(); }, 10000));
+    QVERIFY(runUntil([&] { return player->elapsedSeconds() > target->seconds + 1; }, 10000));
+    QCOMPARE(player->seeks(), 2); // the release seeks twice, around the pause
+}
+
+void TestPlayerMidia::keepAliveTiming() {
+    // A long medium whose pieces are fetched all the time.
+    Config config;
+    config.lowPriorityDownloadSpeed = 40;
+    config.maxBufferSize = 30000 * 4;
+    describe({flvStream(flvFile(150), 2020, 30000)}, config);
+    auto player = start();
+    QVERIFY(runUntil([&] { return player->hs_time_enabled(); }));
+    QVERIFY(waitReal([&] { return keepAlives("false") == 1; }));
+    run(110000);
+    QVERIFY(waitReal([&] { return true; }, 200));
+    QCOMPARE(keepAlives("false"), 1);
+    run(15000);
+    QVERIFY(waitReal([&] { return keepAlives("false") == 2; }));
+    // The state is class-wide: a player started now sends none at its first jobs.
+    player.reset();
+    describe({flvStream(flvFile(150), 2020, 30000)}, config);
+    auto next = start();
+    QVERIFY(runUntil([&] { return next->hs_time_enabled(); }));
+    QVERIFY(waitReal([&] { return true; }, 200));
+    QCOMPARE(keepAlives("false"), 2);
+}
+
+void TestPlayerMidia::keepAliveLimit() {
+    describe({flvStream(flvFile(12), 2020, 30000)});
+    m_backend->queue(CaptureServer::Behaviour::Answer, keepAliveReply(false));
+    auto player = start();
+    QVERIFY(runUntil([&] { return !m_http->requests.isEmpty(); }));
+    QVERIFY(waitReal([&] { return player->lb_info() == KeepAlive::LIMIT_MESSAGE; }));
+    QVERIFY(!player->bu_conectar_enabled());
+    QVERIFY(!player->stream());
+    QCOMPARE(player->loadingMode(), PlayerMidia::LoadingMode::Hidden);
+}
+
+void TestPlayerMidia::streamFailed() {
+    describe({flvStream(flvFile(12), 2020, 30000)});
+    // Marked pieces whose content is no FLV at all.
+    m_alter = [](int, QByteArray body) { return body.left(1) + QByteArray(body.size() - 1, 'x'); };
+    auto player = start();
+    QVERIFY(runUntil([&] { return player->lb_info() == PlayerMidia::TRANSMISSAO_INDISPONIVEL; }, 5000));
+    QVERIFY(!player->bu_conectar_enabled());
+    QVERIFY(!player->stream());
+}
+
+void TestPlayerMidia::memoryBudget() {
+    const OnDemandStream stream = flvStream(flvFile(24), 2020, 30000);
+    Config config;
+    config.lowPriorityDownloadSpeed = 100000;
+    config.maxBufferSize = 30000 * 3;
+    describe({stream}, config);
+    const qint64 budget = 4 * 30000;
+    PlayerMidia::setMemoryBudget(budget);
+    auto player = start();
+    QVERIFY(runUntil([&] {
+        // Only pieces ahead of the one last appended may take the table past the budget.
+        qint64 ahead = 0;
+        for (int n : player->pieceTable().numbers())
+            if (n >= player->playedPiece() && player->pieceArrived(n))
+                ahead += player->pieceTable().bytes(n)->size();
+        [&] { QVERIFY(player->bytesHeld() <= qMax(budget, ahead)); }();
+        return player->playedPiece() >= 12;
+    }));
+    QVERIFY(!player->pieceArrived(0));
+    QVERIFY(!player->pieceTable().contains(0));
+    QVERIFY(player->pieceArrived(12));
+    const int ahead = player->pieceTable().numbers().last();
+    QVERIFY(ahead > 12);
+    // Back to the start: the pieces behind are fetched again; those now ahead stay.
+    player->hs_time_change(0);
+    QVERIFY(runUntil([&] { return player->playedPiece() >= 1 && player->playedPiece() < 5; }, 5000));
+    QVERIFY(requestedPieces().count(0) == 2);
+    QVERIFY(player->pieceArrived(ahead));
+    QVERIFY(runUntil([&] { return player->elapsedSeconds() > 2; }, 10000));
+}
+
+void TestPlayerMidia::flvPieceWithoutMarkerIsFetchedAgain() {
+    describe({flvStream(flvFile(12), 2020, 30000)});
+    auto player = start();
+    m_autoAnswer = false;
+    QVERIFY(runUntil([&] { return !m_http->open().isEmpty(); }));
+    QSignalSpy appended(player.get(), &PlayerMidia::pieceAppended);
+    QByteArray unmarked = m_streams[0].flvPiece(0).value();
+    unmarked[0] = 'F';
+    m_http->open().first()->answer(200, unmarked);
+    run(1000);
+    QVERIFY(appended.isEmpty());
+    QVERIFY(!player->pieceArrived(0));
+    QCOMPARE(requestedPieces(), (QList<int>{0, 0}));
+    answer();
+    QVERIFY(runUntil([&] { return appended.size() == 1; }, 1000));
+}
+
+QTEST_MAIN(TestPlayerMidia)
+#include "tst_playermidia.moc"
