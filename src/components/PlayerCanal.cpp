@@ -1,5 +1,9 @@
 #include "components/PlayerCanal.h"
 
+#include "components/LoadingBar.h"
+#include "components/PlayerClock.h"
+#include "components/PlayerStatistics.h"
+#include "components/SignalIndicator.h"
 #include "framework/util/DataUtil.h"
 #include "framework/util/FileAddress.h"
 #include "framework/util/RemoteDate.h"
@@ -35,11 +39,6 @@ std::optional<qint32> integerOf(const QString& text) {
 
 QString attribute(const QDomElement& element, const char* name) {
     return element.attribute(QLatin1String(name));
-}
-
-// The fixed texts of the statistics overlay use a point for decimals.
-QString fixed(double value, int decimals) {
-    return QString::number(std::isfinite(value) ? value : 0, 'f', decimals);
 }
 
 std::optional<QDateTime> lastPlayDate;
@@ -89,6 +88,7 @@ void PlayerCanal::tocaCanal(const QDomElement& item) {
     m_nrMaquina = QRandomGenerator::global()->bounded(1, std::numeric_limits<qint32>::max()) + 0LL;
     if (!m_headless)
         Device::instance()->setKeepAwake(true);
+    useLoadingBarSettings();
     buscaCanal();
 }
 
@@ -200,7 +200,7 @@ void PlayerCanal::netConnectionDone() {
     });
     emit streamChanged();
     m_stream->play();
-    setSignal(true, 0, false);
+    setSignal(true, SignalIndicator::kCleared, false);
     m_firstVideo = true;
     m_played = false;
     startFeed();
@@ -526,28 +526,16 @@ void PlayerCanal::setBigBuffer() {
     m_stream->setBufferTimeMax(2 * medBufferTime);
 }
 
-int PlayerCanal::levelFor(double actual, double nominal) {
-    if (actual < 0.5 * nominal)
-        return 0;
-    if (actual < 1.5 * nominal)
-        return 1;
-    if (actual < 2 * nominal)
-        return 2;
-    if (actual < 2.5 * nominal)
-        return 3;
-    if (actual < 4 * nominal)
-        return 4;
-    return 5;
-}
-
 void PlayerCanal::newBitrate(double lastBitrate) {
     actualBitrateValue = qint32(lastBitrate);
     const double nominal = nominalBitrateValue;
     if (m_stream && actualBitrateValue < 1.5 * nominal)
         setBigBuffer();
-    const bool degraded = actualBitrateValue <= 1.5 * nominal &&
-                          (!m_stream || m_stream->bufferLength() <= m_stream->bufferTime());
-    setSignal(m_signalVisible, levelFor(actualBitrateValue, nominal), degraded);
+    const bool degraded =
+        m_stream ? SignalIndicator::drawsOnNoSignal(actualBitrateValue, nominal, m_stream->bufferLength(),
+                                                    m_stream->bufferTime())
+                 : actualBitrateValue <= 1.5 * nominal;
+    setSignal(m_signalVisible, SignalIndicator::level(actualBitrateValue, nominal), degraded);
 }
 
 // --- keep-alive
@@ -627,31 +615,24 @@ void PlayerCanal::startStyleTimer() {
 }
 
 std::optional<QDateTime> PlayerCanal::clockValue() const {
-    double ms;
-    if (m_isMp4 || m_canalAberto) {
-        if (!lastAddedPiece || !std::isfinite(lastAddedPiece->timestamp))
-            return std::nullopt;
-        ms = lastAddedPiece->timestamp - m_stream->bufferLength() * 1000;
-    } else {
-        if (!startTimestamp.isValid())
-            return std::nullopt;
-        ms = double(startTimestamp.toMSecsSinceEpoch()) + m_stream->time() * 1000;
-    }
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::floor(ms / 1000)) * 1000);
+    std::optional<qint64> lastTimestamp;
+    if (lastAddedPiece && std::isfinite(lastAddedPiece->timestamp))
+        lastTimestamp = qint64(lastAddedPiece->timestamp);
+    return PlayerClock::clockValue(m_isMp4 || m_canalAberto, lastTimestamp, startTimestamp,
+                                   m_stream->bufferLength(), m_stream->time());
 }
 
 QString PlayerCanal::statistics() const {
-    const QStringList lines{QStringLiteral("Pacotes: %1").arg(m_readyPieces.size()),
-                            QStringLiteral("ActBuffer: ") + fixed(m_stream->bufferLength(), 1),
-                            QStringLiteral("MinBuffer: ") + fixed(m_stream->bufferTime(), 1),
-                            QStringLiteral("Bitrate Nominal: %1kbps").arg(nominalBitrateValue),
-                            QStringLiteral("Bitrate Atual: ") +
-                                fixed(m_stream->playbackBytesPerSecond() / 1024 * 8, 0) +
-                                QStringLiteral("kbps"),
-                            QStringLiteral("Internet: %1kbps").arg(actualBitrateValue),
-                            QStringLiteral("Stream: %1p ").arg(m_stream->videoHeight()) +
-                                fixed(m_stream->currentFps(), 1) + QStringLiteral("fps")};
-    return lines.join(QLatin1Char('\n'));
+    PlayerStatistics::Readings readings;
+    readings.readyPieces = int(m_readyPieces.size());
+    readings.bufferLength = m_stream->bufferLength();
+    readings.bufferTime = m_stream->bufferTime();
+    readings.nominalBitrate = nominalBitrateValue;
+    readings.playbackBytesPerSecond = m_stream->playbackBytesPerSecond();
+    readings.actualBitrate = actualBitrateValue;
+    readings.videoHeight = m_stream->videoHeight();
+    readings.currentFps = m_stream->currentFps();
+    return PlayerStatistics::lb_debug(readings);
 }
 
 void PlayerCanal::styleTimerRun() {
@@ -661,9 +642,9 @@ void PlayerCanal::styleTimerRun() {
         m_debug = statistics();
     m_loadingPercent = m_stream->bufferTime() > 0 ? m_stream->bufferLength() / m_stream->bufferTime() : 0;
     const std::optional<QDateTime> date = clockValue();
-    m_tempo = date ? DataUtil::formatDate(*date, QStringLiteral("JJ:NN:SS")) : QStringLiteral("--:--:--");
-    if (!m_audioOnly && lastPlayDate && date && *date != *lastPlayDate && m_stream->currentFps() > 0 &&
-        m_stream->bufferLength() > 0.1)
+    m_tempo = PlayerClock::lb_tempo(date);
+    if (!m_audioOnly &&
+        PlayerClock::pictureMoving(lastPlayDate, date, m_stream->currentFps(), m_stream->bufferLength()))
         hideInfo();
     lastPlayDate = date;
     emit refreshed();
@@ -688,4 +669,11 @@ void PlayerCanal::setBarraVisible(bool visible) {
         return;
     m_barraVisible = visible;
     emit barraVisibleChanged();
+}
+
+// --- the screen's status ring
+
+void PlayerCanal::useLoadingBarSettings() {
+    LoadingBar::setFps(LOADING_BAR_FPS);
+    LoadingBar::setQuality(LOADING_BAR_QUALITY);
 }

@@ -58,7 +58,8 @@ class PlayerCanal : public QObject {
     Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
     Q_PROPERTY(bool barraVisible READ barraVisible NOTIFY barraVisibleChanged)
 
-    // Signal indicator: shown between connect and disconnect; level 0..5 from the speeds; drawn on the
+    // Signal indicator: shown between connect and disconnect; level -1 (cleared, as at connect until
+    // the first piece is taken) or 0..5 from the speeds (SignalIndicator::level); drawn on the
     // degraded layer gr_nosinal when signalDegraded, else on gr_sinal.
     Q_PROPERTY(bool signalVisible READ signalVisible NOTIFY signalChanged)
     Q_PROPERTY(int signalLevel READ signalLevel NOTIFY signalChanged)
@@ -99,6 +100,9 @@ public:
     static constexpr qint64 BUFFER_TIMEOUT_MS = 15000;
     static constexpr qint64 REFRESH_MS = 200;
     static constexpr qint64 BAR_HIDE_MS = 5000;
+    // The status ring's class-wide animation settings while a live player runs.
+    static constexpr int LOADING_BAR_FPS = 30;
+    static constexpr int LOADING_BAR_QUALITY = 25;
 
     // Class-wide: held once for all live players, from one to the next.
     static inline double minBufferTime = 0;
@@ -175,8 +179,6 @@ public:
     bool readyForHeader() const { return m_readyForHeader; }
     bool bufferTimeoutPending() const;
     bool feeding() const { return m_feedTimer != nullptr; }
-    // The signal level for speed a against nominal n (0..5; 0 also draws a red cross).
-    static int levelFor(double actual, double nominal);
 
 signals:
     void infoChanged();
@@ -236,6 +238,7 @@ private:
     void hideBarra();
     void setSignal(bool visible, int level, bool degraded);
     Timer* newTimer(bool singleShot, void (PlayerCanal::*slot)());
+    static void useLoadingBarSettings();
 
     bool m_headless = false;
     QDomElement m_xmlCanal;
@@ -278,7 +281,7 @@ private:
     double m_aspect = 16.0 / 9.0;
     bool m_barraVisible = true;
     bool m_signalVisible = false;
-    int m_signalLevel = 0;
+    int m_signalLevel = -1; // cleared
     bool m_signalDegraded = false;
     bool m_debugVisible = false;
     QString m_debug;

@@ -1,5 +1,7 @@
 #include "components/PlayerMidia.h"
 
+#include "components/BufferMarks.h"
+#include "components/LoadingBar.h"
 #include "platform/device/Device.h"
 #include "platform/time/TimeSource.h"
 #include "platform/time/Timer.h"
@@ -102,6 +104,7 @@ void PlayerMidia::tocaMidia(const QDomElement& item) {
     m_nr_maquina = QRandomGenerator::global()->bounded(1, std::numeric_limits<qint32>::max()) + 0LL;
     if (!m_headless)
         Device::instance()->setKeepAwake(true);
+    useLoadingBarSettings();
     buscaMidia();
 }
 
@@ -597,4 +600,32 @@ void PlayerMidia::setBarraVisible(bool visible) {
         return;
     m_barraVisible = visible;
     emit barraVisibleChanged();
+}
+
+// --- the buffer marks and the status ring
+
+QVariantList PlayerMidia::bufferMarks(double width, double height) const {
+    QList<QRectF> marks;
+    if (m_formato && m_formato->isMp4) {
+        QList<BufferMarks::Mp4Piece> pieces;
+        for (const MidiaStream::Piece& piece : m_formato->pieceList)
+            pieces.append({double(piece.time), double(piece.duration), m_table.arrived(piece.number)});
+        marks = BufferMarks::redrawBufferMp4(pieces, duracao(), width, height);
+    } else if (m_formato) {
+        QList<BufferMarks::FlvKey> keys;
+        for (const MidiaStream::Key& key : m_formato->keys)
+            keys.append({double(key.timestamp), int(key.piece)});
+        marks = BufferMarks::redrawBufferFlv(
+            keys, m_formato->pieces, [this](int piece) { return m_table.arrived(piece); }, duracao(), width,
+            height);
+    }
+    QVariantList list;
+    for (const QRectF& mark : marks)
+        list.append(mark);
+    return list;
+}
+
+void PlayerMidia::useLoadingBarSettings() {
+    LoadingBar::setFps(LOADING_BAR_FPS);
+    LoadingBar::setQuality(LOADING_BAR_QUALITY);
 }

@@ -110,6 +110,9 @@ public:
     static constexpr qint64 DEFAULT_MEMORY_BUDGET = 128LL * 1024 * 1024;
     // The preferred format code: 0, which nothing changes.
     static constexpr int PREFERRED_FORMAT = 0;
+    // The status ring's class-wide animation settings while an on-demand player runs.
+    static constexpr int LOADING_BAR_FPS = 30;
+    static constexpr int LOADING_BAR_QUALITY = 25;
 
     static inline const QString CARREGANDO = QStringLiteral("Carregando...");
     static inline const QString NENHUM_SERVIDOR =
@@ -147,6 +150,9 @@ public:
     Q_INVOKABLE void userActivity();
     // Whether piece `number`'s bytes are in memory (the buffer marks).
     Q_INVOKABLE bool pieceArrived(int number) const;
+    // The buffer marks on a track width x height (redrawBuffer): rectangles (QRectF) of the pieces
+    // whose bytes have arrived, in the stream's piece model; none while no stream is open.
+    Q_INVOKABLE QVariantList bufferMarks(double width, double height) const;
 
     // --- readings
     QString lb_info() const { return m_info; }
@@ -262,6 +268,7 @@ private:
     void keepWithinBudget();
     void closeEngine();
     Timer* newTimer(bool singleShot, void (PlayerMidia::*slot)());
+    static void useLoadingBarSettings();
 
     static inline qint64 s_memoryBudget = DEFAULT_MEMORY_BUDGET;
 

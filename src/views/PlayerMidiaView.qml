@@ -43,7 +43,8 @@ PlayerFrame {
         maximum: root.player ? root.player.hs_time_maximum : 0
         value: root.player ? root.player.hs_time_value : 0
         stepSize: root.player ? root.player.hs_time_stepSize : 0.25
-        snapArray: root.player ? root.player.snapArray : []
+        // The player's list of seek points as the numbers the slider holds.
+        snapArray: root.player ? Array.from(root.player.snapArray, Number) : []
         enabled: root.player !== null && root.player.hs_time_enabled
         onChangingChanged: if (root.player) root.player.changing = changing
         onChange: if (root.player) root.player.hs_time_change(value)

@@ -143,8 +143,7 @@ private slots:
 
     // Leaving the player that the link opened ends the application.
     void leavingLinkPlayerEndsApplication() {
-        if (stack()->topName() != Main::PLAYER_SCREEN)
-            QSKIP("this build has no player screen yet: the push was refused by name");
+        QCOMPARE(stack()->topName(), Main::PLAYER_SCREEN);
         QSignalSpy exits(stack(), &ScreenStack::exitRequested);
         m_ui.key(Qt::Key_Escape);
         QTRY_COMPARE(exits.count(), 1);

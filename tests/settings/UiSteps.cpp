@@ -50,9 +50,9 @@ QString UiSteps::stored(const QString& key) {
 }
 
 QString UiSteps::textOf(QQuickItem* item) {
-    return item ? item->property("text").toString() : QStringLiteral("<none>");
+    return UiFixture::textOf(item);
 }
 
 bool UiSteps::shown(QQuickItem* item) {
-    return item && item->isVisible();
+    return UiFixture::shown(item);
 }

@@ -14,12 +14,8 @@ namespace {
 QString stored(const QString& key) {
     return DadosLocais::retornar(key).toString();
 }
-QString textOf(QQuickItem* item) {
-    return item ? item->property("text").toString() : QStringLiteral("<none>");
-}
-bool shown(QQuickItem* item) {
-    return item && item->isVisible();
-}
+const auto textOf = &UiFixture::textOf;
+const auto shown = &UiFixture::shown;
 } // namespace
 
 class TestWizardUi : public QObject {

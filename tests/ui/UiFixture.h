@@ -38,6 +38,12 @@ public:
     QQuickItem* item(const QString& objectName) const;
     QQuickItem* row(int index) const { return item(QStringLiteral("row%1").arg(index)); }
 
+    // An item's text ("<none>" without the item), and whether it is there and visible.
+    static QString textOf(QQuickItem* item) {
+        return item ? item->property("text").toString() : QStringLiteral("<none>");
+    }
+    static bool shown(QQuickItem* item) { return item && item->isVisible(); }
+
     // A tap at a fraction of the item's width and height.
     void tap(QQuickItem* target, qreal fx = 0.5, qreal fy = 0.5);
     void swipeRight();

@@ -13,12 +13,8 @@ const QString kAurora = QStringLiteral("TV Aurora Notícias");
 const QString kCultura = QStringLiteral("Canal Cultura Viva");
 const QString kBoreal = QStringLiteral("Boreal Esportes");
 
-QString textOf(QQuickItem* item) {
-    return item ? item->property("text").toString() : QStringLiteral("<none>");
-}
-bool shown(QQuickItem* item) {
-    return item && item->isVisible();
-}
+const auto textOf = &UiFixture::textOf;
+const auto shown = &UiFixture::shown;
 } // namespace
 
 // Every case starts on the home screen with a store of its own (the wizard already done) and drives the
@@ -240,10 +236,14 @@ private slots:
         QTRY_COMPARE(ui.item("im_info")->property("status").toInt(), 1);
         QTRY_VERIFY(!controller()->property("im_fundo").toUrl().isEmpty());
         ui.screenshot("info-canal");
-        // The play button asks for the player screen, which is not there yet: a banner, not a blank.
+        // The play button opens the player on the channel; back from it shows the information again.
         ui.tap(ui.item("bu_play"));
-        QTRY_COMPARE(textOf(ui.item("lb_error")), ScreenStack::refusalMessage("Player"));
-        QCOMPARE(ui.pageName(), QStringLiteral("InfoCanal"));
+        QVERIFY(ui.waitForPage("Player"));
+        QCOMPARE(Brivane::canalMidiaSelecionado->value("cd_canal"), QStringLiteral("101"));
+        QCOMPARE(ScreenStack::instance()->names(),
+                 QStringList({"MainView", "CanalMidia", "InfoCanal", "Player"}));
+        ui.key(Qt::Key_Escape);
+        QVERIFY(ui.waitForPage("InfoCanal"));
         // The back key goes back to the producer page, and no further.
         ui.key(Qt::Key_Escape);
         QVERIFY(ui.waitForPage("CanalMidia"));
@@ -300,17 +300,20 @@ private slots:
         QVERIFY(ui.waitForPage("CanalMidia"));
     }
 
-    // The left four fifths play the row: the player screen comes with later work, so the push is
-    // refused with a banner and the page stays; a tap on the summary row does nothing.
+    // The left four fifths play the row: the player screen opens on it, and back comes to the page
+    // again; a tap on the summary row does nothing.
     void leftFourFifths() {
         home({"11"});
         openRow(0, 0.5, "CanalMidia");
         QTRY_VERIFY(ui.row(3));
         ui.tap(ui.row(3), 0.5);
-        QTRY_COMPARE(textOf(ui.item("lb_error")), ScreenStack::refusalMessage("Player"));
-        QCOMPARE(ui.pageName(), QStringLiteral("CanalMidia"));
+        QVERIFY(ui.waitForPage("Player"));
         QCOMPARE(Brivane::canalMidiaSelecionado->value("cd_midia"), QStringLiteral("201"));
-        QVERIFY(!rowSelected(3));
+        ui.key(Qt::Key_Escape);
+        QVERIFY(ui.waitForPage("CanalMidia"));
+        QVERIFY(ui.waitIdle());
+        // The page built again shows the row last played.
+        QTRY_VERIFY(rowSelected(3));
         Brivane::canalMidiaSelecionado.reset();
         ui.tap(ui.row(0), 0.9);
         QTest::qWait(300);

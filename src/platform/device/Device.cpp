@@ -73,26 +73,26 @@ void Device::setOrientation(Orientation orientation) {
     emit orientationChanged();
 }
 
-void Device::applyOrientation() {
-    if (!m_window || m_fullScreen)
-        return;
-    const QSize size = m_orientation == Portrait ? kPortraitSize : kPortraitSize.transposed();
-    m_window->resize(size);
+QSize Device::phoneSize() const {
+    return isLandscape(m_orientation) ? kPortraitSize.transposed() : kPortraitSize;
 }
 
+void Device::applyOrientation() {
+    if (m_window)
+        m_window->resize(phoneSize());
+}
+
+// The phone's full screen is the whole window here: nothing to hide, and the shape stays the phone's.
 void Device::setFullScreen(bool on) {
     if (m_fullScreen == on)
         return;
     m_fullScreen = on;
-    if (m_window) {
-        if (on) {
-            m_window->showFullScreen();
-        } else {
-            m_window->showNormal();
-            applyOrientation();
-        }
-    }
+    applyOrientation();
     emit fullScreenChanged();
+}
+
+QSize Device::fullScreenSize() const {
+    return phoneSize();
 }
 
 void Device::setKeepAwake(bool on) {
@@ -113,8 +113,7 @@ qreal Device::devicePixelRatio() const {
 }
 
 QSize Device::screenResolution() const {
-    const QSize logical = m_orientation == Portrait ? kPortraitSize : kPortraitSize.transposed();
-    return logical * devicePixelRatio();
+    return phoneSize() * devicePixelRatio();
 }
 
 qreal Device::density() const {

@@ -13,8 +13,9 @@
 class BackKeyEvent;
 
 // The device facilities the screens use. On the desktop the window plays the phone: 480 x 800 in
-// portrait, 800 x 480 in landscape; the back key is Qt::Key_Back or Escape, forwarded by the QML host
-// when no item took it.
+// portrait, 800 x 480 in either landscape orientation, full screen or not (a desktop has no system bars
+// to hide, and a window stretched over the monitor would no longer be a phone); the back key is
+// Qt::Key_Back or Escape, forwarded by the QML host when no item took it.
 class Device : public QObject {
     Q_OBJECT
     Q_PROPERTY(int keyboardHeight READ keyboardHeight NOTIFY keyboardHeightChanged)
@@ -23,7 +24,8 @@ class Device : public QObject {
     Q_PROPERTY(bool keepAwake READ keepAwake WRITE setKeepAwake NOTIFY keepAwakeChanged)
     Q_PROPERTY(qreal density READ density NOTIFY densityChanged)
 public:
-    enum Orientation { Portrait, Landscape };
+    // Landscape is turned to the left, RotatedRight to the right (the player's orientation).
+    enum Orientation { Portrait, Landscape, RotatedRight };
     Q_ENUM(Orientation)
 
     static constexpr QSize kPortraitSize{480, 800};
@@ -51,10 +53,13 @@ public:
     void emulateSoftKeyboard(int height);
 
     Orientation orientation() const { return m_orientation; }
+    static bool isLandscape(Orientation orientation) { return orientation != Portrait; }
     Q_INVOKABLE void setOrientation(Device::Orientation orientation);
     Q_INVOKABLE void setDefaultOrientation() { setOrientation(kDefaultOrientation); }
     bool fullScreen() const { return m_fullScreen; }
     Q_INVOKABLE void setFullScreen(bool on);
+    // The display's size in full screen, in the current orientation (logical pixels).
+    QSize fullScreenSize() const;
 
     bool keepAwake() const { return m_inhibitor.active(); }
     void setKeepAwake(bool on);
@@ -75,6 +80,7 @@ signals:
     void backKeyReleased(BackKeyEvent* event);
     void swipedRight();
     void keyboardHeightChanged();
+    // The orientation changed; on the desktop the window has been given the new shape.
     void orientationChanged();
     void fullScreenChanged();
     void keepAwakeChanged();
@@ -82,6 +88,7 @@ signals:
 
 private:
     qreal devicePixelRatio() const;
+    QSize phoneSize() const;
     void applyOrientation();
 
     QPointer<QWindow> m_window;

@@ -1,0 +1,200 @@
+#include "views/Player.h"
+
+#include "Brivane.h"
+#include "components/PlayerCanal.h"
+#include "components/PlayerMidia.h"
+#include "platform/device/Device.h"
+
+#include <utility>
+
+Player::Covered Player::s_covered;
+
+Player::Player(QObject* parent) : ScreenController(parent) {
+    watchCoveredEntry();
+}
+
+// A page that goes while its entry is not kept covered takes its player along (the removal rule has
+// normally done so already). No notifications here: the page is being destroyed.
+Player::~Player() {
+    stopWaitingForOrientation();
+    if (m_videoPlayer && s_covered.player != m_videoPlayer) {
+        killPlayer(m_videoPlayer);
+        giveDisplayBack();
+    } else if (m_displayTaken && !m_videoPlayer) {
+        giveDisplayBack();
+    }
+}
+
+// The page of an entry that comes back to the top takes up what the entry kept while covered.
+void Player::onBuild() {
+    m_depth = stack()->depth();
+    if (s_covered.depth != m_depth || stack()->topName() != NAME)
+        return;
+    m_videoPlayer = s_covered.player;
+    m_canal = s_covered.canal;
+    m_telaDesativada = s_covered.telaDesativada;
+    s_covered = {};
+    if (m_videoPlayer)
+        emit videoPlayerChanged();
+}
+
+void Player::onActivate() {
+    if (s_covered.depth == m_depth)
+        s_covered = {}; // the same page again: it holds its state itself
+    const bool link = Brivane::argumentosBrowser && !Brivane::argumentosBrowser->isEmpty();
+    if (link && m_telaDesativada) {
+        m_telaDesativada = false;
+        return;
+    }
+    if (!m_videoPlayer && m_telaDesativada) {
+        // The player was killed while the screen was covered.
+        stack()->pop();
+        return;
+    }
+    if (!m_videoPlayer) {
+        if (m_waitOrientation)
+            return;
+        m_displayTaken = true;
+        device()->setFullScreen(true);
+        const QSize screen = device()->fullScreenSize();
+        if (screen.height() > screen.width() && device()->orientation() != Device::RotatedRight) {
+            m_waitOrientation = connect(device(), &Device::orientationChanged, this, [this] {
+                stopWaitingForOrientation();
+                carregaVideo();
+            });
+            emit rotatingChanged();
+            device()->setOrientation(Device::RotatedRight);
+        } else {
+            carregaVideo();
+        }
+        return;
+    }
+    m_telaDesativada = false;
+}
+
+void Player::carregaVideo() {
+    if (m_videoPlayer)
+        return;
+    const RecordPtr item = Brivane::canalMidiaSelecionado;
+    if (!item) {
+        showError(NOTHING_SELECTED);
+        return;
+    }
+    // An item without its reply element is started from its code alone.
+    m_canal = !item->value(QStringLiteral("cd_canal")).isEmpty();
+    if (m_canal) {
+        auto* player = new PlayerCanal();
+        m_videoPlayer = player;
+        emit videoPlayerChanged(); // on the screen before it starts: starting needs the display
+        if (item->xml.isNull())
+            player->tocaCanalCodigo(item->value(QStringLiteral("cd_canal")));
+        else
+            player->tocaCanal(item->xml);
+    } else {
+        auto* player = new PlayerMidia();
+        m_videoPlayer = player;
+        emit videoPlayerChanged();
+        if (item->xml.isNull())
+            player->tocaMidiaCodigo(item->value(QStringLiteral("cd_midia")));
+        else
+            player->tocaMidia(item->xml);
+    }
+}
+
+// Removal is told apart from covering by the stack itself: an entry taken off is no longer on it when
+// its page leaves the top, so the removal rule then runs before the screen counts as deactivated.
+void Player::onDeactivate() {
+    const bool covered = entryCovered();
+    if (covered)
+        m_telaDesativada = true;
+    onRemove();
+    if (!covered)
+        return;
+    if (m_waitOrientation || (m_displayTaken && !m_videoPlayer)) {
+        stopWaitingForOrientation();
+        m_displayTaken = false;
+        giveDisplayBack();
+    }
+    s_covered = {m_depth, m_videoPlayer, m_canal, m_telaDesativada};
+}
+
+// Audio-only content survives being covered; everything else goes.
+void Player::onRemove() {
+    const bool hasVideo = m_videoPlayer && m_videoPlayer->property("hasVideo").toBool();
+    if ((m_videoPlayer || m_displayTaken) && (!m_telaDesativada || hasVideo))
+        kill();
+}
+
+// Without a player it only gives back a display it took and made no player on (still turning, or
+// nothing to play).
+void Player::kill() {
+    stopWaitingForOrientation();
+    const bool displayTaken = std::exchange(m_displayTaken, false);
+    if (!m_videoPlayer) {
+        if (displayTaken)
+            giveDisplayBack();
+        return;
+    }
+    QObject* player = m_videoPlayer;
+    killPlayer(player);
+    m_videoPlayer = nullptr;
+    if (s_covered.player == player)
+        s_covered = {};
+    emit videoPlayerChanged();
+    giveDisplayBack();
+}
+
+void Player::player_backClick() {
+    if (active())
+        stack()->pop();
+}
+
+void Player::stopWaitingForOrientation() {
+    if (!m_waitOrientation)
+        return;
+    disconnect(m_waitOrientation);
+    m_waitOrientation = {};
+    emit rotatingChanged();
+}
+
+bool Player::entryCovered() const {
+    const QStringList names = stack()->names();
+    return m_depth >= 1 && names.size() > m_depth && names.at(m_depth - 1) == NAME;
+}
+
+void Player::killPlayer(QObject* player) {
+    if (auto* canal = qobject_cast<PlayerCanal*>(player))
+        canal->kill();
+    else if (auto* midia = qobject_cast<PlayerMidia*>(player))
+        midia->kill();
+    if (player)
+        player->deleteLater();
+}
+
+void Player::giveDisplayBack() {
+    Device* display = device();
+    if (display->orientation() != Device::kDefaultOrientation)
+        display->setDefaultOrientation();
+    display->setFullScreen(false);
+}
+
+// A covered entry taken off the stack (its page is gone) kills what it kept.
+void Player::watchCoveredEntry() {
+    static bool watching = false;
+    if (watching)
+        return;
+    watching = true;
+    connect(stack(), &ScreenStack::removed, stack(), [] {
+        if (s_covered.depth == 0)
+            return;
+        const QStringList names = stack()->names();
+        if (names.size() >= s_covered.depth && names.at(s_covered.depth - 1) == NAME)
+            return;
+        QPointer<QObject> player = s_covered.player;
+        s_covered = {};
+        if (player) {
+            killPlayer(player);
+            giveDisplayBack();
+        }
+    });
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "views/ScreenController.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+// The screen that plays the selected channel or medium full screen: no action bar, a transparent
+// background, one player component (PlayerCanal for an item with a cd_canal, else PlayerMidia) made once
+// the display is full screen and turned to the rotated-right landscape orientation, and given back when
+// it goes. Audio-only content keeps playing while another screen covers this one.
+//
+// Only the top screen exists on the stack, so a covered player screen's page is gone: what the screen
+// keeps while covered (its player and telaDesativada) is held here for its stack entry and taken up again
+// by the page built when the entry returns to the top. An entry taken off the stack while covered kills
+// what it held.
+class Player : public ScreenController {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(PlayerController)
+    // The player component the page shows (PlayerCanal or PlayerMidia), or null.
+    Q_PROPERTY(QObject* videoPlayer READ videoPlayer NOTIFY videoPlayerChanged)
+    // Which view the page gives it: the live one for a channel.
+    Q_PROPERTY(bool canal READ canal NOTIFY videoPlayerChanged)
+    // Waiting for the display to turn before the player is made.
+    Q_PROPERTY(bool rotating READ rotating NOTIFY rotatingChanged)
+public:
+    static inline const QString NAME = QStringLiteral("Player");
+    static inline const QString NOTHING_SELECTED = QStringLiteral("Nenhum canal ou mídia foi escolhido.");
+
+    explicit Player(QObject* parent = nullptr);
+    ~Player() override;
+
+    QObject* videoPlayer() const { return m_videoPlayer; }
+    bool canal() const { return m_canal; }
+    bool rotating() const { return bool(m_waitOrientation); }
+    bool telaDesativada() const { return m_telaDesativada; }
+
+    // Stops and removes the player, gives the display back (default orientation, not full screen); the
+    // link flow calls it (through the stack's stop request) before it clears the stack.
+    Q_INVOKABLE void kill();
+    // The player's "backClick": leaves, but only while this screen is the active one.
+    Q_INVOKABLE void player_backClick();
+
+signals:
+    void videoPlayerChanged();
+    void rotatingChanged();
+
+protected:
+    void onBuild() override;
+    void onActivate() override;
+    void onDeactivate() override;
+    void onStopRequested() override { kill(); }
+
+private:
+    // What a covered entry keeps while its page is gone.
+    struct Covered {
+        int depth = 0;
+        QPointer<QObject> player;
+        bool canal = false;
+        bool telaDesativada = false;
+    };
+
+    void carregaVideo();
+    void onRemove();
+    void stopWaitingForOrientation();
+    bool entryCovered() const;
+    static void killPlayer(QObject* player);
+    static void giveDisplayBack();
+    static void watchCoveredEntry();
+
+    static Covered s_covered;
+
+    QPointer<QObject> m_videoPlayer;
+    bool m_canal = false;
+    bool m_telaDesativada = false;
+    // The stack depth of this screen's entry, to tell a screen covered from one taken off.
+    int m_depth = 0;
+    QMetaObject::Connection m_waitOrientation;
+    // The display was turned to full screen landscape for this screen and is to be given back.
+    bool m_displayTaken = false;
+};

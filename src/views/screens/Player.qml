@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Controls
+import MerovanTV.Components
+import MerovanTV.Views
+
+// The player screen: no action bar, a transparent background, and the view of the one player its
+// controller holds (the live one for a channel, the on-demand one otherwise). The player's back control
+// and the back key leave it.
+ScreenPage {
+    id: page
+    objectName: "Player"
+    backgroundColor: "transparent"
+
+    controller: PlayerController {
+        id: ctl
+        screenData: page.screenData
+    }
+
+    Loader {
+        id: playerView
+        objectName: "playerView"
+        anchors.fill: parent
+        sourceComponent: ctl.videoPlayer ? (ctl.canal ? canalView : midiaView) : null
+    }
+    Component {
+        id: canalView
+        PlayerCanalView {
+            objectName: "playerCanal"
+            player: ctl.videoPlayer
+            onBackClick: ctl.player_backClick()
+        }
+    }
+    Component {
+        id: midiaView
+        PlayerMidiaView {
+            objectName: "playerMidia"
+            player: ctl.videoPlayer
+            onBackClick: ctl.player_backClick()
+        }
+    }
+
+    ErrorBanner {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        text: ctl.lb_error
+    }
+    BusyIndicator {
+        objectName: "bi_busy"
+        anchors.centerIn: parent
+        running: ctl.bi_busy || ctl.rotating
+        visible: running
+    }
+}

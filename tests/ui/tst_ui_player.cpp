@@ -1,0 +1,441 @@
+// The player screen as a person meets it, with the real window and QML against merovantv-demo: a tap
+// on a channel or a medium of the producer page opens it full screen in landscape, the status ring
+// tells what happens until the picture comes, the bars and the statistics show, back gives the phone
+// its portrait again and stops the player; audio-only content plays on under another screen, video
+// does not; the on-demand player seeks, pauses, plays again from the start and changes format. Bad
+// input ends in a described message or nothing.
+#include "UiFixture.h"
+
+#include "Brivane.h"
+#include "CatalogueRecord.h"
+#include "components/PlayerCanal.h"
+#include "components/PlayerMidia.h"
+#include "platform/device/Device.h"
+#include "platform/navigation/ScreenStack.h"
+#include "platform/video/VideoStream.h"
+#include "platform/video/VideoSurface.h"
+
+#include <QQuickWindow>
+#include <QtTest>
+
+namespace {
+const QSize kPortrait(480, 800);
+const QSize kLandscape(800, 480);
+
+const auto textOf = &UiFixture::textOf;
+const auto shown = &UiFixture::shown;
+} // namespace
+
+class TestUiPlayer : public QObject {
+    Q_OBJECT
+    UiFixture ui;
+    // The status texts the player on screen showed, in order.
+    QStringList m_status;
+    QPointer<QObject> m_watched;
+    Device::Orientation m_orientationAtCreation = Device::Portrait;
+
+    static ScreenStack* stack() { return ScreenStack::instance(); }
+    static Device* device() { return Device::instance(); }
+    QObject* controller() const {
+        return ui.page() ? ui.page()->property("controller").value<QObject*>() : nullptr;
+    }
+    QObject* player() const {
+        return ui.pageName() == QLatin1String("Player") && controller()
+                   ? controller()->property("videoPlayer").value<QObject*>()
+                   : nullptr;
+    }
+    VideoStream* stream() const {
+        return player() ? player()->property("stream").value<VideoStream*>() : nullptr;
+    }
+    qint64 picturesDrawn() const {
+        auto* surface = qobject_cast<VideoSurface*>(ui.item(QStringLiteral("videoSurface")));
+        return surface ? surface->picturesDrawn() : 0;
+    }
+
+    // Every status text of the next player made, from its first.
+    void watchStatus() {
+        m_status.clear();
+        connect(
+            stack(), &ScreenStack::topChanged, this,
+            [this] {
+                QObject* ctl = controller();
+                if (ui.pageName() != QLatin1String("Player") || !ctl)
+                    return;
+                connect(ctl, SIGNAL(videoPlayerChanged()), this, SLOT(followPlayer()), Qt::UniqueConnection);
+                followPlayer();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void home(const QStringList& favoritos) {
+        ui.restart({{QStringLiteral("listaProdutorasFavoritos"), favoritos}});
+        QVERIFY(ui.waitForPage("MainView"));
+        QVERIFY(ui.waitIdle());
+    }
+    // The producer page of the first favourite, then a tap on the left of a row: the player.
+    void play(const QString& produtora, int row) {
+        home({produtora});
+        QTRY_VERIFY(ui.row(0));
+        ui.tap(ui.row(0));
+        QVERIFY(ui.waitForPage("CanalMidia"));
+        QVERIFY(ui.waitIdle());
+        QTRY_VERIFY(ui.row(row));
+        watchStatus();
+        ui.tap(ui.row(row), 0.3);
+        QVERIFY2(ui.waitForPage("Player"), qPrintable(ui.pageName()));
+        QTRY_VERIFY(player());
+    }
+    void waitForPictures() {
+        QTRY_VERIFY_WITH_TIMEOUT(picturesDrawn() > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!player()->property("infoVisible").toBool(), 30000);
+    }
+    void showBars() {
+        ui.tap(ui.item("cv_bg"), 0.5, 0.5);
+        QTRY_COMPARE(ui.item("vg_controle")->y() + ui.item("vg_controle")->height(),
+                     qreal(ui.window()->height()));
+        QTRY_COMPARE(ui.item("vg_info")->y(), 0.0);
+    }
+    void expectPortraitPhone() {
+        QCOMPARE(device()->orientation(), Device::Portrait);
+        QVERIFY(!device()->fullScreen());
+        QTRY_COMPARE(ui.window()->size(), kPortrait);
+    }
+    QList<QVariantMap> finalKeepAlives() {
+        QList<QVariantMap> found;
+        for (const QVariantMap& call : ui.callsOf(QStringLiteral("keepAlive")))
+            if (call.value(QStringLiteral("finish")).toString() == QLatin1String("true"))
+                found.append(call);
+        return found;
+    }
+
+public slots:
+    void followPlayer() {
+        QObject* current = controller() ? controller()->property("videoPlayer").value<QObject*>() : nullptr;
+        if (!current || current == m_watched)
+            return;
+        m_watched = current;
+        m_orientationAtCreation = device()->orientation();
+        connect(current, SIGNAL(infoChanged()), this, SLOT(recordStatus()));
+        recordStatus();
+    }
+    void recordStatus() {
+        const QString text = m_watched ? m_watched->property("lb_info").toString() : QString();
+        if (m_status.isEmpty() || m_status.last() != text)
+            m_status.append(text);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(ui.start(), qPrintable(ui.error()));
+        QCOMPARE(ui.window()->size(), kPortrait);
+    }
+    void cleanup() {
+        disconnect(stack(), &ScreenStack::topChanged, this, nullptr);
+        ui.demo().clearFaults();
+    }
+
+    // Channel 101 from the producer page: landscape, "Procurando servidor..." then "Carregando...", the
+    // picture, the bars and the statistics; back gives the phone back and the player's last report goes.
+    void liveChannelRoad() {
+        play(QStringLiteral("11"), 1);
+        QVERIFY(qobject_cast<PlayerCanal*>(player()));
+        QCOMPARE(m_orientationAtCreation, Device::RotatedRight); // made only once the display turned
+        QCOMPARE(device()->orientation(), Device::RotatedRight);
+        QVERIFY(device()->fullScreen());
+        QTRY_COMPARE(ui.window()->size(), kLandscape);
+        QCOMPARE(stack()->names(), QStringList({"MainView", "CanalMidia", "Player"}));
+        waitForPictures();
+        const qsizetype searching = m_status.indexOf(PlayerCanal::SEARCHING);
+        QVERIFY2(searching >= 0, qPrintable(m_status.join('|')));
+        QVERIFY2(m_status.indexOf(PlayerCanal::LOADING, searching) > searching,
+                 qPrintable(m_status.join('|')));
+        QVERIFY(!shown(ui.item("statusOverlay")));
+        QCOMPARE(textOf(ui.item("lb_canal")), QStringLiteral("Aurora Ao Vivo"));
+        QCOMPARE(textOf(ui.item("lb_produtora")), QStringLiteral("TV Aurora Notícias"));
+        QTRY_VERIFY(textOf(ui.item("lb_tempo")) != PlayerCanal::SEARCHING);
+        QTRY_VERIFY(textOf(ui.item("lb_tempo")).contains(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$")));
+        // The largest 16:9 rectangle that fits the landscape window: its whole width.
+        QQuickItem* video = ui.item("vd_tv");
+        QCOMPARE(video->width(), qreal(kLandscape.width()));
+        QVERIFY(qAbs(video->height() - kLandscape.width() * 9.0 / 16.0) < 1);
+        showBars();
+        QTRY_VERIFY(shown(ui.item("gr_sinal")));
+        ui.screenshot(QStringLiteral("player-canal"));
+
+        // A double tap on the information bar shows the statistics, refreshed while shown.
+        QQuickItem* info = ui.item("vg_info");
+        QTest::mouseDClick(ui.window(), Qt::LeftButton, Qt::NoModifier,
+                           info->mapToScene(QPointF(info->width() * 0.7, info->height() / 2)).toPoint());
+        QTRY_VERIFY(shown(ui.item("gr_debug")));
+        QTRY_VERIFY(textOf(ui.item("lb_debug")).startsWith("Pacotes: "));
+        QCOMPARE(textOf(ui.item("lb_debug")).split('\n').size(), 7);
+        ui.screenshot(QStringLiteral("player-canal-estatisticas"));
+
+        QPointer<QObject> gone = player();
+        showBars();
+        ui.tap(ui.item("vg_voltar"));
+        QVERIFY(ui.waitForPage("CanalMidia"));
+        QCOMPARE(stack()->names(), QStringList({"MainView", "CanalMidia"}));
+        expectPortraitPhone();
+        QTRY_VERIFY(gone.isNull());
+        QTRY_COMPARE(finalKeepAlives().size(), 1);
+        QCOMPARE(finalKeepAlives().first().value("cd_canal").toString(), QStringLiteral("101"));
+    }
+
+    // Already in the player's orientation, the player is made at once; leaving turns the phone back.
+    void startsInLandscape() {
+        home({"11"});
+        device()->setOrientation(Device::RotatedRight);
+        QTRY_COMPARE(ui.window()->size(), kLandscape);
+        Brivane::canalMidiaSelecionado = CatalogueRecord::canal(QDomElement());
+        Brivane::canalMidiaSelecionado->set(QStringLiteral("cd_canal"), QStringLiteral("102"));
+        watchStatus();
+        QVERIFY(stack()->push(QStringLiteral("Player")));
+        QVERIFY(ui.waitForPage("Player"));
+        QTRY_VERIFY(qobject_cast<PlayerCanal*>(player()));
+        QCOMPARE(m_orientationAtCreation, Device::RotatedRight);
+        waitForPictures();
+        ui.key(Qt::Key_Escape);
+        QVERIFY(ui.waitForPage("MainView"));
+        expectPortraitPhone();
+    }
+
+    // While the drop point is slow the ring turns under "Carregando...", the picture dimmed.
+    void liveChannelConnecting() {
+        ui.demo().setFaults("backend.action=selectCanalDropPoint;backend.delay=4000");
+        play(QStringLiteral("11"), 1);
+        QTRY_COMPARE(player()->property("lb_info").toString(), PlayerCanal::LOADING);
+        QVERIFY(shown(ui.item("statusOverlay")));
+        QCOMPARE(ui.item("loadingBar")->property("mode").toInt(), 2);
+        QCOMPARE(player()->property("fillColor").value<QColor>(), QColor(0x20, 0x20, 0x20));
+        QCOMPARE(ui.item("gr_sinal")->property("level").toInt(), -1); // cleared until the first piece
+        ui.screenshot(QStringLiteral("player-canal-conectando"));
+        ui.key(Qt::Key_Escape);
+        QVERIFY(ui.waitForPage("CanalMidia"));
+        expectPortraitPhone();
+    }
+
+    // The audio-only channel 104 plays on under the information screen and is the same player after.
+    void audioOnlySurvivesCover() {
+        play(QStringLiteral("12"), 2);
+        QPointer<QObject> audio = player();
+        QTRY_VERIFY_WITH_TIMEOUT(!audio->property("hasVideo").toBool(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(stream() && stream()->time() > 0.5, 30000);
+        QTRY_VERIFY(shown(ui.item("im_centro")));
+        QTRY_COMPARE(ui.item("im_centro")->property("status").toInt(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!audio->property("infoVisible").toBool(), 20000);
+        ui.screenshot(QStringLiteral("player-canal-audio"));
+
+        QVERIFY(stack()->push(QStringLiteral("InfoCanal"), {}, ScreenStack::Zoom));
+        QVERIFY(ui.waitForPage("InfoCanal"));
+        QVERIFY(!audio.isNull());
+        VideoStream* playing = audio->property("stream").value<VideoStream*>();
+        QVERIFY(playing);
+        const double before = playing->time();
+        QTRY_VERIFY_WITH_TIMEOUT(playing->time() > before + 1, 10000);
+
+        ui.key(Qt::Key_Escape);
+        QVERIFY(ui.waitForPage("Player"));
+        QCOMPARE(player(), audio.data());
+        QCOMPARE(stack()->names(), QStringList({"MainView", "CanalMidia", "Player"}));
+        ui.key(Qt::Key_Escape);
+        QVERIFY(ui.waitForPage("CanalMidia"));
+        QTRY_VERIFY(audio.isNull());
+        expectPortraitPhone();
+        QTRY_COMPARE(finalKeepAlives().size(), 1);
+    }
+
+    // A video channel covered by another screen is stopped; the player screen pops when it returns.
+    void videoChannelStoppedWhenCovered() {
+        play(QStringLiteral("11"), 1);
+        QPointer<QObject> video = player();
+        waitForPictures();
+        QVERIFY(stack()->push(QStringLiteral("InfoCanal"), {}, ScreenStack::Zoom));
+        QVERIFY(ui.waitForPage("InfoCanal"));
+        QTRY_VERIFY(video.isNull());
+        expectPortraitPhone();
+        QTRY_COMPARE(finalKeepAlives().size(), 1);
+        ui.key(Qt::Key_Escape);
+        QVERIFY(ui.waitForPage("CanalMidia"));
+        QCOMPARE(stack()->names(), QStringList({"MainView", "CanalMidia"}));
+    }
+
+    // Medium 201: it plays with the marks of the pieces fetched on the slider's track, the slider
+    // seeks, play pauses, and play at the end starts again from 0.
+    void midiaSeeksAndPlaysAgain() {
+        play(QStringLiteral("11"), 3);
+        QObject* midia = player();
+        QVERIFY(qobject_cast<PlayerMidia*>(midia));
+        QCOMPARE(device()->orientation(), Device::RotatedRight);
+        waitForPictures();
+        QCOMPARE(textOf(ui.item("lb_midia")), QStringLiteral("Reportagem Especial"));
+        QCOMPARE(textOf(ui.item("lb_duracao")), QStringLiteral("00:30"));
+        QTRY_VERIFY(midia->property("hs_time_enabled").toBool());
+        QTRY_VERIFY(ui.item("bufferMark"));
+        showBars();
+        ui.screenshot(QStringLiteral("player-midia"));
+
+        // A tap on the track at two thirds seeks to the seek point nearest 20 s.
+        QObject* slider = ui.item("hs_time")->property("slider").value<QObject*>();
+        QVERIFY(midia->property("snapArray").toList().size() > 1);
+        QCOMPARE(slider->property("snapArray").toList().size(), midia->property("snapArray").toList().size());
+        showBars();
+        ui.tap(ui.item("hs_time"), 0.67, 0.5);
+        QTRY_VERIFY_WITH_TIMEOUT(midia->property("elapsedSeconds").toDouble() >= 17, 15000);
+        QTRY_VERIFY(midia->property("isPlaying").toBool());
+        showBars();
+        ui.tap(ui.item("bu_conectar"));
+        QTRY_VERIFY(!midia->property("isPlaying").toBool());
+        ui.screenshot(QStringLiteral("player-midia-pausado"));
+        ui.tap(ui.item("bu_conectar"));
+        QTRY_VERIFY(midia->property("isPlaying").toBool());
+
+        // At the end the button shows play; play starts from the beginning.
+        QTRY_VERIFY_WITH_TIMEOUT(!midia->property("isPlaying").toBool(), 30000);
+        QVERIFY(midia->property("elapsedSeconds").toDouble() > 25);
+        showBars();
+        ui.tap(ui.item("bu_conectar"));
+        QTRY_VERIFY(midia->property("isPlaying").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(midia->property("elapsedSeconds").toDouble() < 5, 10000);
+        const qint64 drawn = picturesDrawn();
+        QTRY_VERIFY_WITH_TIMEOUT(picturesDrawn() > drawn + 10, 15000);
+        ui.key(Qt::Key_Escape);
+        QVERIFY(ui.waitForPage("CanalMidia"));
+        expectPortraitPhone();
+    }
+
+    // Medium 202 has two formats: the list opens and a choice plays the other one.
+    void midiaChangesFormat() {
+        play(QStringLiteral("12"), 3);
+        QObject* midia = player();
+        waitForPictures();
+        QTRY_VERIFY(midia->property("dl_formato_enabled").toBool());
+        QCOMPARE(midia->property("dl_formato").toStringList().size(), 2);
+        QCOMPARE(midia->property("formatoIndex").toInt(), 0);
+        showBars();
+        QQuickItem* list = ui.item("dl_formato");
+        ui.tap(list);
+        QObject* popup = list->property("popup").value<QObject*>();
+        QTRY_VERIFY(popup->property("opened").toBool());
+        ui.screenshot(QStringLiteral("player-midia-formatos"));
+        auto* loader = popup->property("contentItem").value<QQuickItem*>();
+        QTRY_VERIFY(loader->property("item").value<QQuickItem*>());
+        auto* rows = loader->property("item").value<QQuickItem*>();
+        QQuickItem* second = nullptr;
+        QMetaObject::invokeMethod(rows, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, second), Q_ARG(int, 1));
+        QVERIFY(second);
+        ui.tap(second);
+        QTRY_COMPARE(midia->property("formatoIndex").toInt(), 1);
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!midia->property("infoVisible").toBool() && stream() && stream()->time() > 1,
+                                 30000);
+        ui.key(Qt::Key_Escape);
+        QVERIFY(ui.waitForPage("CanalMidia"));
+    }
+
+    // What cannot be played says why on the player screen, and back still leaves.
+    void badInput_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("faults");
+        QTest::addColumn<bool>("plays");
+        QTest::newRow("channel without xml") << "cd_canal"
+                                             << "101" << QString() << true;
+        QTest::newRow("medium without xml") << "cd_midia"
+                                            << "201" << QString() << true;
+        QTest::newRow("unknown channel") << "cd_canal"
+                                         << "999" << QString() << false;
+        QTest::newRow("unknown medium") << "cd_midia"
+                                        << "999" << QString() << false;
+        QTest::newRow("channel reply without names")
+            << "cd_canal"
+            << "101"
+            << "backend.action=selectCanal;backend.reply=" +
+                   QString::fromLatin1(
+                       QUrl::toPercentEncoding("<resposta><body><canal cd_canal=\"101\"/></body></resposta>"))
+            << false;
+        QTest::newRow("medium reply without names or images")
+            << "cd_midia"
+            << "201"
+            << "backend.action=selectMidia;backend.reply=" +
+                   QString::fromLatin1(
+                       QUrl::toPercentEncoding("<resposta><body><midia cd_midia=\"201\"/></body></resposta>"))
+            << false;
+        QTest::newRow("undecodable channel reply")
+            << "cd_canal"
+            << "101" << QStringLiteral("backend.action=selectCanal;backend.garbage=1") << false;
+    }
+    void badInput() {
+        QFETCH(QString, field);
+        QFETCH(QString, code);
+        QFETCH(QString, faults);
+        QFETCH(bool, plays);
+        home({"11"});
+        if (!faults.isEmpty())
+            QVERIFY(ui.demo().setFaults(faults));
+        auto record = std::make_shared<CatalogueRecord>();
+        record->set(field, code);
+        Brivane::canalMidiaSelecionado = record;
+        QVERIFY(stack()->push(QStringLiteral("Player")));
+        QVERIFY(ui.waitForPage("Player"));
+        QTRY_VERIFY(player());
+        if (plays) {
+            waitForPictures();
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!player()->property("lb_info").toString().isEmpty() &&
+                                         player()->property("loadingMode").toInt() == 0,
+                                     15000);
+            QVERIFY(shown(ui.item("lb_info")));
+            if (code == QLatin1String("999") && field == QLatin1String("cd_canal"))
+                ui.screenshot(QStringLiteral("player-canal-erro"));
+        }
+        ui.key(Qt::Key_Escape);
+        QVERIFY(ui.waitForPage("MainView"));
+        expectPortraitPhone();
+    }
+
+    // Nothing selected: the screen says so and makes no player.
+    void nothingSelected() {
+        home({"11"});
+        Brivane::canalMidiaSelecionado.reset();
+        QVERIFY(stack()->push(QStringLiteral("Player")));
+        QVERIFY(ui.waitForPage("Player"));
+        QTRY_COMPARE(textOf(ui.item("lb_error")), QStringLiteral("Nenhum canal ou mídia foi escolhido."));
+        QVERIFY(!player());
+        ui.key(Qt::Key_Escape);
+        QVERIFY(ui.waitForPage("MainView"));
+        expectPortraitPhone();
+    }
+
+    // Taps everywhere while the player goes through its states, a window of 1 x 1 and a huge one: the
+    // player keeps going and back still leaves.
+    void tapsAndOddSizes() {
+        play(QStringLiteral("11"), 1);
+        QQuickWindow* window = ui.window();
+        for (int i = 0; i < 60; ++i) {
+            const QPoint at((i * 137) % window->width(), (i * 71) % window->height());
+            if (i % 3 == 0)
+                QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, at);
+            else
+                QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+            QTest::qWait(40);
+            if (ui.pageName() != QLatin1String("Player"))
+                break; // a tap on the back control left
+        }
+        if (ui.pageName() == QLatin1String("Player")) {
+            window->resize(1, 1);
+            QTest::qWait(300);
+            window->resize(6000, 4000);
+            QTest::qWait(300);
+            QVERIFY(ui.item("vd_tv")->width() <= 6000);
+            window->resize(kLandscape);
+            QTest::qWait(100);
+            ui.key(Qt::Key_Escape);
+        }
+        QVERIFY(ui.waitForPage("CanalMidia"));
+        expectPortraitPhone();
+    }
+};
+
+QTEST_MAIN(TestUiPlayer)
+#include "tst_ui_player.moc"
