@@ -7,3 +7,10 @@ foreach(name player_live player_faults player_outage player_keepalive)
                  TIMEOUT 240 LABELS integration)
     add_dependencies(${name} merovantv-demo)
 endforeach()
+# The player's rules on a manual clock, the piece requests answered by the test.
+mrv_add_test(NAME player_canal
+             SOURCES ${CMAKE_CURRENT_LIST_DIR}/player_canal.cpp ${CMAKE_SOURCE_DIR}/tests/player/ScriptedHttpGetter.h
+                     ${CMAKE_SOURCE_DIR}/tools/demo-service/content/LivePieceNameReader.cpp
+             LIBS mrv_test_liveviewing TIMEOUT 240 LABELS integration)
+target_include_directories(player_canal PRIVATE ${CMAKE_SOURCE_DIR}/tools/demo-service)
+add_dependencies(player_canal merovantv-demo)

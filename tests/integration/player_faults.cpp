@@ -31,7 +31,7 @@ void TestPlayerFaults::playsOnUnderFaults() {
         {"first server stalls mid-viewing", "", "", "srv1.stall=true;srv1.stallms=120000", 8},
     };
     // No programme change within the viewing: its switch is not what is looked at here.
-    const QString quiet = QStringLiteral("programmeSeconds=3600");
+    const QString quiet = QStringLiteral("programmeSeconds=3600;keepSeconds=7200");
     std::vector<std::unique_ptr<ContentDemo>> demos;
     for (const Scenario& scenario : scenarios) {
         demos.push_back(std::make_unique<ContentDemo>());

@@ -19,14 +19,11 @@ class TestPlayerKeepAlive : public QObject {
 private slots:
     void initTestCase();
     void init();
-    void cleanup();
     void regularAtMostEveryTwoMinutes();
     void finalOncePerDisconnect();
     void failingFinalSentTwelveTimes();
 
 private:
-    // Waits in real time for the backend while the manual clock stands.
-    static bool waitUntil(const std::function<bool()>& condition, int maxMs = 10000);
     int keepAliveCalls() const;
     std::unique_ptr<KeepAlive> make();
 
@@ -38,32 +35,20 @@ private:
 };
 
 void TestPlayerKeepAlive::initTestCase() {
+    // One clock for the whole program: reports that have no owner may still answer after their test.
+    m_clock = std::make_unique<ManualTimeSource>();
+    TimeSource::setInstance(m_clock.get());
     m_demo = std::make_unique<ContentDemo>();
     QVERIFY2(m_demo->isRunning(), qPrintable(m_demo->error()));
     LiveViewing::useBackend(m_demo->baseUrl() + QStringLiteral("/sistema/backend"));
 }
 
 void TestPlayerKeepAlive::init() {
-    m_clock = std::make_unique<ManualTimeSource>();
-    TimeSource::setInstance(m_clock.get());
     m_clock->advance(1000);
     m_state = KeepAlive::State();
     m_answers = m_inactive = 0;
     QVERIFY(m_demo->clearFaults());
     QCOMPARE(m_demo->remove(QStringLiteral("/admin/calls")).status, 200);
-}
-
-void TestPlayerKeepAlive::cleanup() {
-    TimeSource::setInstance(nullptr);
-    m_clock.reset();
-}
-
-bool TestPlayerKeepAlive::waitUntil(const std::function<bool()>& condition, int maxMs) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition() && waited.elapsed() < maxMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
 }
 
 int TestPlayerKeepAlive::keepAliveCalls() const {
@@ -92,14 +77,14 @@ void TestPlayerKeepAlive::regularAtMostEveryTwoMinutes() {
     QVERIFY(keepAlive->checkRegular());
     // Not while it is outstanding.
     QVERIFY(!keepAlive->checkRegular());
-    QVERIFY(waitUntil([&] { return m_answers == 1; }));
+    QVERIFY(LiveViewing::waitUntil([&] { return m_answers == 1; }));
     QCOMPARE(m_state.lastPing, m_clock->elapsedMs());
     QVERIFY(!m_state.pingActive);
     m_clock->advance(KeepAlive::INTERVAL_MS);
     QVERIFY(!keepAlive->checkRegular());
     m_clock->advance(1);
     QVERIFY(keepAlive->checkRegular());
-    QVERIFY(waitUntil([&] { return m_answers == 2; }));
+    QVERIFY(LiveViewing::waitUntil([&] { return m_answers == 2; }));
     QCOMPARE(m_inactive, 0);
     QCOMPARE(keepAliveCalls(), 2);
 }
@@ -109,12 +94,12 @@ void TestPlayerKeepAlive::finalOncePerDisconnect() {
     QVERIFY(keepAlive->sendFinal());
     // A disconnect right after another, with no regular check between, sends none.
     QVERIFY(!keepAlive->sendFinal());
-    QVERIFY(waitUntil([&] { return m_answers == 1; }));
+    QVERIFY(LiveViewing::waitUntil([&] { return m_answers == 1; }));
     QCOMPARE(m_state.lastPing, qint64(-1));
     QVERIFY(keepAlive->checkRegular());
-    QVERIFY(waitUntil([&] { return m_answers == 2; }));
+    QVERIFY(LiveViewing::waitUntil([&] { return m_answers == 2; }));
     QVERIFY(keepAlive->sendFinal());
-    QVERIFY(waitUntil([&] { return m_answers == 3; }));
+    QVERIFY(LiveViewing::waitUntil([&] { return m_answers == 3; }));
     QCOMPARE(keepAliveCalls(), 3);
     // No subject (the record was not read): nothing goes out.
     keepAlive->clearSubject();
@@ -129,7 +114,8 @@ void TestPlayerKeepAlive::failingFinalSentTwelveTimes() {
     // The player goes away; the report goes on without it.
     keepAlive.reset();
     for (int sent = 1; sent <= KeepAlive::FINAL_SENDS; ++sent) {
-        QVERIFY2(waitUntil([&] { return keepAliveCalls() == sent; }), qPrintable(QString::number(sent)));
+        QVERIFY2(LiveViewing::waitUntil([&] { return keepAliveCalls() == sent; }),
+                 qPrintable(QString::number(sent)));
         // Its failure is in before the clock moves on.
         QTest::qWait(100);
         if (sent == KeepAlive::FINAL_SENDS)
@@ -139,7 +125,7 @@ void TestPlayerKeepAlive::failingFinalSentTwelveTimes() {
         QCOMPARE(keepAliveCalls(), sent);
         m_clock->advance(1);
     }
-    QVERIFY(waitUntil([&] { return !m_state.pingActive; }));
+    QVERIFY(LiveViewing::waitUntil([&] { return !m_state.pingActive; }));
     m_clock->advance(60000);
     QTest::qWait(200);
     QCOMPARE(keepAliveCalls(), KeepAlive::FINAL_SENDS);

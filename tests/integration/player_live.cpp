@@ -20,7 +20,7 @@ void TestPlayerLive::channelsPlay() {
     ContentDemo demo;
     QVERIFY2(demo.isRunning(), qPrintable(demo.error()));
     // No programme change within the viewing.
-    QVERIFY(demo.setContent(QStringLiteral("programmeSeconds=3600")));
+    QVERIFY(demo.setContent(QStringLiteral("programmeSeconds=3600;keepSeconds=7200")));
     // The channels' media are made before anything is timed.
     for (int code = 101; code <= 105; ++code)
         QVERIFY(!demo.channel(code).isEmpty());

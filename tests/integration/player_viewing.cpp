@@ -6,6 +6,8 @@
 #include "platform/time/TimeSource.h"
 #include "platform/video/VideoStream.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -107,4 +109,12 @@ bool LiveViewing::runUntilFeeding(qint64 maxMs) {
     QTimer::singleShot(maxMs, &loop, &QEventLoop::quit);
     loop.exec();
     return player.downloader() != nullptr;
+}
+
+bool LiveViewing::waitUntil(const std::function<bool()>& condition, int maxMs) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition() && waited.elapsed() < maxMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
 }

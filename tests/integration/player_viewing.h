@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 // One live viewing with the real PlayerCanal and engine, headless, on the real clock: what it
 // presented (pictures, or sound blocks for audio-only channels) second by second, and every status text
@@ -33,6 +34,8 @@ public:
     static void useBackend(const QString& backendUrl);
     // Runs the event loop for ms, sampling every viewing once a second.
     static void runFor(qint64 ms, const QList<LiveViewing*>& viewings);
+    // Waits in real time (the event loop turning) until condition holds; false after maxMs.
+    static bool waitUntil(const std::function<bool()>& condition, int maxMs = 20000);
     // Runs the event loop until the player asked where to start and runs its downloader; false after
     // maxMs.
     bool runUntilFeeding(qint64 maxMs);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/LivePieceNameReader.h"
 #include "tv/player/HttpGetter.h"
 #include "tv/player/HttpReply.h"
 
@@ -28,6 +29,13 @@ public:
         emit finished(HttpResult{HttpResult::Outcome::Failed, 200, QByteArray("half")});
     }
     void report(qint64 loaded, qint64 total) { emit progress(loaded, total); }
+    // The live piece the request asks for (-1 when the name is none).
+    qint32 livePiece() const {
+        QString name = url.path().section(QLatin1Char('/'), -1);
+        name.chop(4);
+        const auto address = LivePieceNameReader::read(name);
+        return address ? address->piece : -1;
+    }
 
     const QUrl url;
     bool aborted = false;

@@ -3,7 +3,6 @@
 // failover, the epoch, the start callback, the speed, and the map staying small.
 #include "LivePieceBodies.h"
 #include "ScriptedHttpGetter.h"
-#include "content/LivePieceNameReader.h"
 #include "platform/time/ManualTimeSource.h"
 #include "tv/player/canal/StreamDownloader.h"
 
@@ -46,7 +45,7 @@ private:
     std::unique_ptr<StreamDownloader> make(Kind kind,
                                            QStringList servers = {"http://s1/live", "http://s2/live"});
     void start(int pieceSeconds, qint32 head, qint32 startPiece);
-    static qint32 pieceOf(const ScriptedReply* reply);
+    static qint32 pieceOf(const ScriptedReply* reply) { return reply->livePiece(); }
     static QString serverOf(const ScriptedReply* reply) { return reply->url.host(); }
     ScriptedReply* openFor(qint32 piece) const;
     QByteArray bodyFor(qint32 piece, double duration = 0, bool header = false) const;
@@ -91,13 +90,6 @@ void TestStreamDownloader::start(int pieceSeconds, qint32 head, qint32 startPiec
                                 started->faults << event->errorMessage();
                         }),
                         0);
-}
-
-qint32 TestStreamDownloader::pieceOf(const ScriptedReply* reply) {
-    QString name = reply->url.path().section(QLatin1Char('/'), -1);
-    name.chop(4);
-    const auto address = LivePieceNameReader::read(name);
-    return address ? address->piece : -1;
 }
 
 ScriptedReply* TestStreamDownloader::openFor(qint32 piece) const {

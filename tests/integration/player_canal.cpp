@@ -1,0 +1,424 @@
+// The live player's rules on a manual clock: the backend is merovantv-demo on loopback, the pieces are
+// the demo's own, but the test answers each piece request itself (when, and with what), and the engine
+// runs headless on the same clock. The start sequences of MP4 and FLV channels, the head piece's settle
+// wait, the stall timeout and the big buffer, reconnection, a mid-stream header, the pause of the
+// downloader around maxBufferTime, the speed rule and the failure texts.
+#include "content_demo.h"
+#include "platform/time/ManualTimeSource.h"
+#include "platform/video/VideoStream.h"
+#include "player/ScriptedHttpGetter.h"
+#include "player_viewing.h"
+#include "tv/player/canal/StreamDownloader.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QTest>
+#include <QTextStream>
+#include <functional>
+#include <memory>
+
+class TestPlayerCanal : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void startSequence_data();
+    void startSequence();
+    void drainWhileSettlingLeavesTheNormalBuffer();
+    void headThatNeverComesReconnects();
+    void stallArmsTimeoutAndBigBufferThenReconnects();
+    void midStreamHeaderSwitchesStreams();
+    void downloaderPausedAboveMaxBufferTime();
+    void slowDownloadTurnsTheBigBufferOn();
+    void noContentServer();
+    void failureTexts_data();
+    void failureTexts();
+
+private:
+    enum class Serve { Real, NotYet };
+    // Starts the channel and waits until its downloader runs (the manual clock moved only by the
+    // connect delay).
+    void start(const QString& code);
+    // Moves the clock in 10 ms steps; piece requests older than servedAfterMs are answered (from the
+    // demo, or 503), so that the measured speed is that of the body over that time.
+    void pump(qint64 ms, Serve serve = Serve::Real);
+    void answer(ScriptedReply* reply, Serve serve);
+    static qint32 pieceOf(const ScriptedReply* reply) { return reply->livePiece(); }
+    // A selectCanal reply for code with its config changed by edit, answered instead of the real one.
+    void replaceChannelRecord(const QString& code, const std::function<void(QDomElement& config)>& edit);
+
+    std::unique_ptr<ContentDemo> m_demo;
+    std::unique_ptr<ManualTimeSource> m_clock;
+    std::unique_ptr<ScriptedHttpGetter> m_http;
+    std::unique_ptr<PlayerCanal> m_player;
+    QHash<ScriptedReply*, qint64> m_asked;
+    // Replaces the answer of a piece (by number) once.
+    QHash<qint32, QByteArray> m_substitute;
+    QByteArray m_headBody;
+    QStringList m_shown; // status texts in order
+    qint64 servedAfterMs = 100;
+};
+
+void TestPlayerCanal::initTestCase() {
+    // One clock for the whole program: reports that have no owner may still answer after their test.
+    m_clock = std::make_unique<ManualTimeSource>();
+    TimeSource::setInstance(m_clock.get());
+    m_demo = std::make_unique<ContentDemo>();
+    QVERIFY2(m_demo->isRunning(), qPrintable(m_demo->error()));
+    QVERIFY(m_demo->setContent(QStringLiteral("programmeSeconds=3600;keepSeconds=7200")));
+    for (int code : {101, 103})
+        QVERIFY(!m_demo->channel(code).isEmpty());
+    LiveViewing::useBackend(m_demo->baseUrl() + QStringLiteral("/sistema/backend"));
+}
+
+void TestPlayerCanal::init() {
+    QVERIFY(m_demo->clearFaults());
+    m_clock->advance(1000);
+    m_http = std::make_unique<ScriptedHttpGetter>();
+    HttpGetter::setInstance(m_http.get());
+    PlayerCanal::keepAliveState = KeepAlive::State();
+    PlayerCanal::lastAddedPiece.reset();
+    m_asked.clear();
+    m_substitute.clear();
+    m_headBody.clear();
+    servedAfterMs = 100;
+    m_player = std::make_unique<PlayerCanal>();
+    m_player->setHeadless(true);
+    m_shown.clear();
+    PlayerCanal* player = m_player.get();
+    connect(player, &PlayerCanal::infoChanged, this, [this, player] { m_shown << player->lb_info(); });
+}
+
+void TestPlayerCanal::cleanup() {
+    m_player.reset();
+    HttpGetter::setInstance(nullptr);
+    m_http.reset();
+}
+
+void TestPlayerCanal::start(const QString& code) {
+    m_player->tocaCanalCodigo(code);
+    QVERIFY(LiveViewing::waitUntil(
+        [&] { return !m_player->streamUrl().isEmpty() || !m_player->lb_info().isEmpty(); }));
+    QVERIFY2(m_player->lb_info().isEmpty(), qPrintable(m_player->lb_info()));
+    m_clock->advance(PlayerCanal::CONNECT_DELAY_MS - 1);
+    QVERIFY(!m_player->stream());
+    QVERIFY(!m_shown.contains(PlayerCanal::SEARCHING));
+    m_clock->advance(1);
+    QVERIFY(m_shown.contains(PlayerCanal::SEARCHING));
+    QVERIFY(LiveViewing::waitUntil([&] {
+        m_clock->advance(0);
+        return m_player->downloader() != nullptr ||
+               m_player->loadingMode() == PlayerCanal::LoadingMode::Hidden;
+    }));
+}
+
+void TestPlayerCanal::answer(ScriptedReply* reply, Serve serve) {
+    const qint32 piece = pieceOf(reply);
+    if (m_substitute.contains(piece)) {
+        reply->answer(200, m_substitute.take(piece));
+        return;
+    }
+    if (serve == Serve::NotYet) {
+        reply->answer(503);
+        return;
+    }
+    const ContentDemo::Fetch fetch = ContentDemo::get(reply->url.toString());
+    if (m_headBody.isEmpty() && fetch.status == 200 && m_player->downloader() &&
+        piece == PlayerCanal::headPiece)
+        m_headBody = fetch.body;
+    reply->answer(fetch.status, fetch.body);
+}
+
+void TestPlayerCanal::pump(qint64 ms, Serve serve) {
+    for (qint64 done = 0; done < ms; done += 10) {
+        for (ScriptedReply* reply : m_http->open()) {
+            if (!m_asked.contains(reply))
+                m_asked.insert(reply, m_clock->elapsedMs());
+            else if (m_clock->elapsedMs() - m_asked.value(reply) >= servedAfterMs)
+                answer(reply, serve);
+        }
+        m_clock->advance(10);
+        QCoreApplication::processEvents();
+    }
+}
+
+void TestPlayerCanal::replaceChannelRecord(const QString& code,
+                                           const std::function<void(QDomElement& config)>& edit) {
+    const ContentDemo::Answer real = m_demo->call([&](BackendCall::ResponseFn done, QObject* owner) {
+        return Conteudo::selectCanal(code, std::move(done), owner);
+    });
+    QVERIFY(real.success);
+    QDomElement body = real.body;
+    QDomElement config = body.firstChildElement("canal").firstChildElement("config");
+    edit(config);
+    QString xml;
+    QTextStream stream(&xml);
+    body.save(stream, -1);
+    const QString reply = QStringLiteral("<resposta>") + xml + QStringLiteral("</resposta>");
+    QVERIFY(m_demo->setFaults(QStringLiteral("backend.action=selectCanal;backend.reply=") +
+                              QString::fromLatin1(QUrl::toPercentEncoding(reply))));
+}
+
+void TestPlayerCanal::startSequence_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("mp4");
+    QTest::newRow("MP4 channel 101") << "101" << true;
+    QTest::newRow("closed FLV channel 103") << "103" << false;
+}
+
+void TestPlayerCanal::startSequence() {
+    QFETCH(QString, code);
+    QFETCH(bool, mp4);
+    start(code);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(m_player->isMp4(), mp4);
+    QCOMPARE(m_player->tempoPacote(), mp4 ? 5 : 3);
+    QCOMPARE(m_player->lb_info(), PlayerCanal::LOADING);
+    QCOMPARE(m_player->loadingMode(), PlayerCanal::LoadingMode::Buffering);
+    QVERIFY(m_player->stream());
+    QCOMPARE(m_player->stream()->bufferTime(), PlayerCanal::minBufferTime);
+    QCOMPARE(m_player->stream()->bufferTimeMax(), PlayerCanal::medBufferTime);
+    // Armed when the downloader starts: a start that gets nowhere reconnects.
+    QVERIFY(m_player->bufferTimeoutPending());
+    // The head piece first.
+    QCOMPARE(m_http->open().size(), 1);
+    QCOMPARE(pieceOf(m_http->open().first()), PlayerCanal::headPiece);
+    answer(m_http->open().first(), Serve::Real);
+    QVERIFY(m_player->loadingHeader());
+    QVERIFY(!m_player->videoVisible());
+    const qint64 headAt = m_clock->elapsedMs();
+    pump(PlayerCanal::SETTLE_MS - 10);
+    QVERIFY(m_player->loadingHeader());
+    QVERIFY(!m_player->feeding());
+    pump(10);
+    QVERIFY(!m_player->loadingHeader());
+    // MP4: seek done at once; FLV: the engine seeks to 1 s, and 500 ms after its seek done.
+    if (!mp4) {
+        QVERIFY(!m_player->feeding());
+        while (!m_player->feeding() && m_clock->elapsedMs() - headAt < 2000)
+            pump(10);
+        QVERIFY(m_clock->elapsedMs() - headAt >= PlayerCanal::SETTLE_MS + PlayerCanal::SEEK_SETTLE_MS);
+    }
+    QVERIFY(m_player->feeding());
+    QCOMPARE(m_player->keepalives(), 0);
+    // The first pass reports the viewing and takes the start piece once it is there; the next one
+    // appends it, and the picture comes.
+    pump(PlayerCanal::FEED_MS);
+    QCOMPARE(m_player->keepalives(), 1);
+    QVERIFY(LiveViewing::waitUntil([&] {
+        pump(10);
+        return m_player->stream() && m_player->stream()->framesPresented() > 0;
+    }));
+    QVERIFY(m_player->videoVisible());
+    QVERIFY(!m_player->bufferTimeoutPending());
+    QCOMPARE(m_player->reconnects(), 0);
+    QVERIFY(m_player->lb_info().isEmpty() || m_player->lb_info() == PlayerCanal::SYNCING);
+    // The status refresh shows the clock of the picture.
+    pump(PlayerCanal::REFRESH_MS);
+    QVERIFY2(m_player->lb_tempo() != QLatin1String("--:--:--"), qPrintable(m_player->lb_tempo()));
+}
+
+void TestPlayerCanal::drainWhileSettlingLeavesTheNormalBuffer() {
+    // The MP4 head piece holds only the movie box: the engine drains while it settles.
+    start(QStringLiteral("101"));
+    if (QTest::currentTestFailed())
+        return;
+    answer(m_http->open().first(), Serve::Real);
+    pump(100);
+    QVERIFY(m_player->loadingHeader());
+    QCOMPARE(m_player->lb_info(), PlayerCanal::LOADING);
+    QVERIFY(m_player->bufferTimeoutPending());
+    QCOMPARE(m_player->stream()->bufferTime(), PlayerCanal::minBufferTime);
+    QVERIFY(!PlayerCanal::useBigBuffer);
+    QCOMPARE(m_player->stalls(), 0);
+    // The first append after the settle wait cancels the timeout.
+    QVERIFY(LiveViewing::waitUntil([&] {
+        pump(10);
+        return m_player->stream()->framesPresented() > 0;
+    }));
+    QVERIFY(!m_player->bufferTimeoutPending());
+}
+
+void TestPlayerCanal::headThatNeverComesReconnects() {
+    start(QStringLiteral("101"));
+    if (QTest::currentTestFailed())
+        return;
+    StreamDownloader* first = m_player->downloader();
+    pump(PlayerCanal::BUFFER_TIMEOUT_MS - 20, Serve::NotYet);
+    QCOMPARE(m_player->reconnects(), 0);
+    QCOMPARE(m_player->lb_info(), PlayerCanal::LOADING);
+    pump(20, Serve::NotYet);
+    QCOMPARE(m_player->reconnects(), 1);
+    QVERIFY(LiveViewing::waitUntil([&] {
+        m_clock->advance(0);
+        return m_player->downloader() && m_player->downloader() != first;
+    }));
+    // A new drop point, a new downloader: the head piece again.
+    QCOMPARE(m_player->lb_info(), PlayerCanal::LOADING);
+    QVERIFY(m_player->bufferTimeoutPending());
+}
+
+void TestPlayerCanal::stallArmsTimeoutAndBigBufferThenReconnects() {
+    start(QStringLiteral("103"));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(LiveViewing::waitUntil([&] {
+        pump(10);
+        return m_player->stream() && m_player->stream()->framesPresented() > 0;
+    }));
+    QVERIFY(!PlayerCanal::useBigBuffer);
+    // Nothing more comes: the engine runs dry.
+    while (m_player->stalls() == 0 && m_clock->elapsedMs() < 60000)
+        pump(10, Serve::NotYet);
+    QCOMPARE(m_player->stalls(), 1);
+    QCOMPARE(m_player->lb_info(), PlayerCanal::LOADING);
+    QVERIFY(m_player->bufferTimeoutPending());
+    QVERIFY(PlayerCanal::useBigBuffer);
+    QCOMPARE(m_player->stream()->bufferTime(), 2 * PlayerCanal::minBufferTime);
+    QCOMPARE(m_player->stream()->bufferTimeMax(), 2 * PlayerCanal::medBufferTime);
+    VideoStream* stalled = m_player->stream();
+    pump(PlayerCanal::BUFFER_TIMEOUT_MS - 20, Serve::NotYet);
+    QCOMPARE(m_player->reconnects(), 0);
+    pump(20, Serve::NotYet);
+    QCOMPARE(m_player->reconnects(), 1);
+    QVERIFY(LiveViewing::waitUntil([&] {
+        m_clock->advance(0);
+        return m_player->downloader() != nullptr;
+    }));
+    // A new engine stream with the normal buffer.
+    QVERIFY(m_player->stream() && m_player->stream() != stalled);
+    QCOMPARE(m_player->stream()->bufferTime(), PlayerCanal::minBufferTime);
+    QVERIFY(!PlayerCanal::useBigBuffer);
+}
+
+void TestPlayerCanal::midStreamHeaderSwitchesStreams() {
+    start(QStringLiteral("103"));
+    if (QTest::currentTestFailed())
+        return;
+    const qint32 startPiece = PlayerCanal::startPiece;
+    QVERIFY(LiveViewing::waitUntil([&] {
+        pump(10);
+        return !m_headBody.isEmpty();
+    }));
+    // The piece after the start piece comes as a header piece: a new programme.
+    m_substitute.insert(startPiece + 1, m_headBody);
+    bool waited = false;
+    VideoStream* stream = m_player->stream();
+    for (int step = 0; step < 3000 && m_player->switches() == 0; ++step)
+        pump(10);
+    QCOMPARE(m_player->switches(), 1);
+    QVERIFY(m_player->waitForEmpty());
+    // Nothing more is appended until the engine drained; then reset begin and the header, in one pass.
+    for (int step = 0; step < 3000 && m_player->waitForEmpty(); ++step) {
+        waited = true;
+        pump(10);
+    }
+    QVERIFY(waited);
+    QVERIFY(!m_player->waitForEmpty());
+    QVERIFY(!m_player->readyForHeader());
+    QCOMPARE(m_player->stream(), stream);
+    QCOMPARE(m_player->reconnects(), 0);
+    QCOMPARE(m_player->stalls(), 0);
+    QCOMPARE(PlayerCanal::lastAddedPiece->number, startPiece + 1);
+    // Until a piece follows the header, a stall timeout stands.
+    QVERIFY(m_player->bufferTimeoutPending());
+}
+
+void TestPlayerCanal::downloaderPausedAboveMaxBufferTime() {
+    replaceChannelRecord(QStringLiteral("103"),
+                         [](QDomElement& config) { config.setAttribute("maxBufferTime", "1"); });
+    start(QStringLiteral("103"));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(PlayerCanal::maxBufferTime, 1.0);
+    QVERIFY(LiveViewing::waitUntil([&] {
+        pump(10);
+        return m_player->stream() && m_player->stream()->bufferLength() > 1.5;
+    }));
+    pump(PlayerCanal::FEED_MS);
+    QVERIFY(m_player->downloader()->isPaused());
+    QVERIFY(m_player->downloader()->availableBufferTime() > 1.0);
+    // It resumes at the first pass at or below the limit, with no piece taken.
+    while (m_player->stream()->bufferLength() > 1.0 && m_clock->elapsedMs() < 60000)
+        pump(10, Serve::NotYet);
+    pump(PlayerCanal::FEED_MS);
+    QVERIFY(!m_player->downloader()->isPaused());
+}
+
+void TestPlayerCanal::slowDownloadTurnsTheBigBufferOn() {
+    start(QStringLiteral("103"));
+    if (QTest::currentTestFailed())
+        return;
+    answer(m_http->open().first(), Serve::Real);
+    // The start piece takes 4 seconds, within its deadline: well below 1.5 times the nominal
+    // 800 kbit/s for a 3-second piece.
+    servedAfterMs = 4000;
+    QVERIFY(LiveViewing::waitUntil([&] {
+        pump(100);
+        return m_player->readyPieceCount() > 0 || PlayerCanal::useBigBuffer;
+    }));
+    QVERIFY(PlayerCanal::useBigBuffer);
+    QVERIFY(PlayerCanal::actualBitrateValue < 1.5 * PlayerCanal::nominalBitrateValue);
+    QCOMPARE(m_player->actualBitrate(), PlayerCanal::actualBitrateValue);
+    QCOMPARE(m_player->stream()->bufferTime(), 2 * PlayerCanal::minBufferTime);
+    QCOMPARE(m_player->signalLevel(), PlayerCanal::levelFor(PlayerCanal::actualBitrateValue, 800));
+}
+
+void TestPlayerCanal::noContentServer() {
+    replaceChannelRecord(QStringLiteral("101"), [](QDomElement& config) {
+        while (!config.firstChildElement("servidor").isNull())
+            config.removeChild(config.firstChildElement("servidor"));
+    });
+    m_player->tocaCanalCodigo(QStringLiteral("101"));
+    QVERIFY(LiveViewing::waitUntil([&] { return !m_player->lb_info().isEmpty(); }));
+    QCOMPARE(m_player->lb_info(), PlayerCanal::NO_SERVER);
+    QCOMPARE(m_player->loadingMode(), PlayerCanal::LoadingMode::Hidden);
+    pump(PlayerCanal::BUFFER_TIMEOUT_MS + 1000);
+    QVERIFY(!m_player->stream());
+    QCOMPARE(m_player->reconnects(), 0);
+    QVERIFY(m_http->requests.isEmpty());
+}
+
+void TestPlayerCanal::failureTexts_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("faults");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("reconnects");
+    QTest::newRow("selectCanal fails") << "999"
+                                       << ""
+                                       << "Canal não encontrado." << false;
+    QTest::newRow("drop point fails")
+        << "101"
+        << "backend.action=selectCanalDropPoint;backend.error=-1;backend.message=Sem%20ponto"
+        << "Sem ponto" << true;
+    QTest::newRow("viewing limit reached") << "105"
+                                           << "" << KeepAlive::LIMIT_MESSAGE << false;
+}
+
+void TestPlayerCanal::failureTexts() {
+    QFETCH(QString, code);
+    QFETCH(QString, faults);
+    QFETCH(QString, text);
+    QFETCH(bool, reconnects);
+    if (!faults.isEmpty())
+        QVERIFY(m_demo->setFaults(faults));
+    m_player->tocaCanalCodigo(code);
+    QVERIFY(LiveViewing::waitUntil([&] {
+        pump(10);
+        return m_player->lb_info() == text;
+    }));
+    QCOMPARE(m_player->loadingMode(), PlayerCanal::LoadingMode::Hidden);
+    QVERIFY(!m_player->stream());
+    QCOMPARE(m_player->bufferTimeoutPending(), reconnects);
+    if (reconnects) {
+        QVERIFY(m_demo->clearFaults());
+        pump(PlayerCanal::BUFFER_TIMEOUT_MS);
+        QCOMPARE(m_player->reconnects(), 1);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestPlayerCanal)
+#include "player_canal.moc"
