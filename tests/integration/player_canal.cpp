@@ -3,6 +3,7 @@
 // runs headless on the same clock. The start sequences of MP4 and FLV channels, the head piece's settle
 // wait, the stall timeout and the big buffer, reconnection, a mid-stream header, the pause of the
 // downloader around maxBufferTime, the speed rule and the failure texts.
+#include "components/SignalIndicator.h"
 #include "content_demo.h"
 #include "platform/time/ManualTimeSource.h"
 #include "platform/video/VideoStream.h"
@@ -364,7 +365,7 @@ void TestPlayerCanal::slowDownloadTurnsTheBigBufferOn() {
     QVERIFY(PlayerCanal::actualBitrateValue < 1.5 * PlayerCanal::nominalBitrateValue);
     QCOMPARE(m_player->actualBitrate(), PlayerCanal::actualBitrateValue);
     QCOMPARE(m_player->stream()->bufferTime(), 2 * PlayerCanal::minBufferTime);
-    QCOMPARE(m_player->signalLevel(), PlayerCanal::levelFor(PlayerCanal::actualBitrateValue, 800));
+    QCOMPARE(m_player->signalLevel(), SignalIndicator::level(PlayerCanal::actualBitrateValue, 800));
 }
 
 void TestPlayerCanal::noContentServer() {
