@@ -24,7 +24,9 @@ int openDescriptors() {
 } // namespace
 
 ProcessSample ProcessSample::now() {
-    return {statusKb("VmRSS"), openDescriptors()};
+    const struct mallinfo2 heap = mallinfo2();
+    return {statusKb("VmRSS"), openDescriptors(), statusKb("RssAnon"), statusKb("RssFile"),
+            qint64((heap.uordblks + heap.hblkhd) / 1024)};
 }
 
 ProcessSample ProcessSample::trimmed() {

@@ -32,7 +32,12 @@ QString textsIn(QQuickItem* item) {
 }
 
 QString sampleText(const ProcessSample& sample) {
-    return QStringLiteral("rss %1 kB, fds %2").arg(sample.rssKb).arg(sample.fds);
+    return QStringLiteral("rss %1 kB, fds %2 (anonymous %3 kB, files %4 kB, heap in use %5 kB)")
+        .arg(sample.rssKb)
+        .arg(sample.fds)
+        .arg(sample.anonKb)
+        .arg(sample.fileKb)
+        .arg(sample.heapKb);
 }
 } // namespace
 
@@ -291,7 +296,15 @@ void SoakDriver::checkpoint(const QString& name) {
         engine->collectGarbage();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-    const Checkpoint point{name, elapsedMs(), ProcessSample::trimmed()};
+    // The least of a few readings a second apart: a connection closing or a worker ending at that very
+    // moment is not held memory.
+    ProcessSample least = ProcessSample::trimmed();
+    for (int i = 1; i < CHECKPOINT_READINGS && pace(1000); ++i) {
+        const ProcessSample reading = ProcessSample::trimmed();
+        if (reading.fds < least.fds || (reading.fds == least.fds && reading.rssKb < least.rssKb))
+            least = reading;
+    }
+    const Checkpoint point{name, elapsedMs(), least};
     m_checkpoints.append(point);
     print(QStringLiteral("checkpoint %1 at %2 s (%3, no player, heap trimmed): %4")
               .arg(name)

@@ -30,6 +30,7 @@ public:
     static constexpr qint64 SEEK_EVERY_MS = 20000;
     static constexpr qint64 REARM_STALL_MS = 180000;
     static constexpr qint64 SETTLE_MS = 15000;
+    static constexpr int CHECKPOINT_READINGS = 5;
     static constexpr qint64 GROWTH_LIMIT_KB = 5 * 1024;
     static constexpr int GROWTH_LIMIT_FDS = 0;
     // Every content server's share of failing pieces, a slow one, and a stall armed again and again.
