@@ -107,9 +107,12 @@ bool SoakDriver::prepare() {
               .arg(FAULTS)
               .arg(REARM_STALL_MS / 1000)
               .arg(STALL, CONTENT));
-    print(QStringLiteral("%1 %2 %3 %4 %5 %6  %7")
+    print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9  %10")
               .arg("time_s", 7)
               .arg("rss_kb", 8)
+              .arg("anon_kb", 8)
+              .arg("file_kb", 8)
+              .arg("heap_kb", 8)
               .arg("fds", 4)
               .arg("stalls", 6)
               .arg("reconnects", 10)
@@ -415,9 +418,12 @@ void SoakDriver::playerInfoChanged() {
 
 void SoakDriver::printSample() {
     const ProcessSample sample = ProcessSample::now();
-    print(QStringLiteral("%1 %2 %3 %4 %5 %6  %7")
+    print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9  %10")
               .arg(elapsedMs() / 1000, 7)
               .arg(sample.rssKb, 8)
+              .arg(sample.anonKb, 8)
+              .arg(sample.fileKb, 8)
+              .arg(sample.heapKb, 8)
               .arg(sample.fds, 4)
               .arg(liveStalls() + m_midiaStalls, 6)
               .arg(liveReconnects(), 10)
