@@ -12,6 +12,14 @@ struct ProcessSample {
     qint64 fileKb = -1;
     qint64 heapKb = -1;
 
+    // The anonymous resident memory by where it lies (/proc/self/smaps): the main heap and the other
+    // malloc arenas, thread stacks, other anonymous mappings (the QML engine's own heap, large
+    // blocks), and private copies of the libraries' data.
+    static QString anonymousByKind();
+
+    // The open descriptors by what they are: sockets, pipes, event descriptors, devices, files.
+    static QString descriptorsByKind();
+
     static ProcessSample now();
     // The same after the heap has given its free pages back to the system, so that memory freed by
     // code that has finished is not counted as held.

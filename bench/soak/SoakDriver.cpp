@@ -273,6 +273,8 @@ void SoakDriver::playAgainIfStopped(QObject* midia) {
     if (midia->property("isPlaying").toBool() || !midia->property("bu_conectar_enabled").toBool() ||
         elapsedMs() - m_lastSeekMs < 5000 || !showBars())
         return;
+    // Starting again from the beginning gathers a buffer first: no stall.
+    m_lastSeekMs = elapsedMs();
     m_ui.tap(m_ui.item(QStringLiteral("bu_conectar")));
     ++m_playAgain;
 }
@@ -309,6 +311,8 @@ void SoakDriver::checkpoint(const QString& name) {
     }
     const Checkpoint point{name, elapsedMs(), least};
     m_checkpoints.append(point);
+    print(QStringLiteral("  anonymous memory: %1").arg(ProcessSample::anonymousByKind()));
+    print(QStringLiteral("  descriptors: %1").arg(ProcessSample::descriptorsByKind()));
     print(QStringLiteral("checkpoint %1 at %2 s (%3, no player, heap trimmed): %4")
               .arg(name)
               .arg(point.atMs / 1000)
@@ -409,7 +413,7 @@ void SoakDriver::playerInfoChanged() {
         ++m_errorsShown[QStringLiteral("Player: ") +
                         QString(info).replace(QLatin1Char('\n'), QLatin1Char(' '))];
     // The live player counts its own stalls; the on-demand one's are a return to buffering after its
-    // pictures came that no seek or format change of ours explains.
+    // pictures came that no seek, format change or new start of ours explains.
     if (mode == BUFFERING && m_played && !watched->property("stalls").isValid() &&
         elapsedMs() - m_lastSeekMs > 5000 && info != m_lastInfo)
         ++m_midiaStalls;
@@ -489,6 +493,10 @@ int SoakDriver::report() {
                   .arg(GROWTH_LIMIT_KB)
                   .arg(fdGrowth)
                   .arg(GROWTH_LIMIT_FDS));
+        print(QStringLiteral("  of which anonymous %1 kB (heap in use %2 kB), files %3 kB")
+                  .arg(end->sample.anonKb - warm->sample.anonKb)
+                  .arg(end->sample.heapKb - warm->sample.heapKb)
+                  .arg(end->sample.fileKb - warm->sample.fileKb));
         if (rssGrowth > GROWTH_LIMIT_KB)
             fail(QStringLiteral("resident memory grew by %1 kB after the warm-up").arg(rssGrowth));
         if (fdGrowth > GROWTH_LIMIT_FDS)
