@@ -29,7 +29,8 @@ public:
     static constexpr qint64 HANG_MS = 60000;
     static constexpr qint64 SEEK_EVERY_MS = 20000;
     static constexpr qint64 REARM_STALL_MS = 180000;
-    static constexpr qint64 SETTLE_MS = 15000;
+    // Longer than an idle pooled thread lives (30 s), so that no worker between jobs is counted.
+    static constexpr qint64 SETTLE_MS = 40000;
     static constexpr int CHECKPOINT_READINGS = 5;
     static constexpr qint64 GROWTH_LIMIT_KB = 5 * 1024;
     static constexpr int GROWTH_LIMIT_FDS = 0;
