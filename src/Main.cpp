@@ -15,8 +15,22 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <malloc.h>
+
+// Decoded frames of a few hundred kilobytes are made on the engine's decode threads and freed on the GUI
+// thread. By default every thread may get a heap of its own and the allocator raises its threshold for
+// mapping large blocks after the first ones are freed, so that later frames come from those heaps and
+// stay resident once freed: the client would grow by every stream it ever played. A few shared heaps
+// and large blocks always mapped (and so returned when freed) keep it at what it has in use.
+void Main::tuneAllocator() {
+    constexpr int kHeaps = 2;
+    constexpr int kMappedFromBytes = 128 * 1024;
+    mallopt(M_ARENA_MAX, kHeaps);
+    mallopt(M_MMAP_THRESHOLD, kMappedFromBytes);
+}
 
 void Main::startUp(const Options& options) {
+    tuneAllocator();
     const QString backend =
         options.backend.isEmpty() ? QString::fromLatin1(BuildConfig::backendUrl) : options.backend;
     const QString site = options.site.isEmpty() ? QString::fromLatin1(BuildConfig::siteUrl) : options.site;

@@ -24,6 +24,8 @@ public:
     // The start-up, before any screen: no domain code, the settings, the version, the backend address
     // and sub-package, touch input as gestures, the application's images, the site and the name texts.
     static void startUp(const Options& options);
+    // Allocator settings for a process that decodes video on worker threads (called by startUp).
+    static void tuneAllocator();
     // The engine's import path, style and screen registry (also for tests that load the real QML).
     static void prepareEngine(QQmlApplicationEngine& engine);
     // Loads the window, wires the back key and the stack's exit, and shows the home screen.
