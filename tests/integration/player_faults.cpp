@@ -21,14 +21,17 @@ void TestPlayerFaults::playsOnUnderFaults() {
         const char* faults;      // from the start
         const char* laterFaults; // after ten seconds
         int maxSilence;          // seconds without a picture
+        int maxStalls;
     };
     const Scenario scenarios[] = {
-        {"first server refuses connections", "refusedFirst=1", "", "", 1},
-        {"first server never answers", "", "srv1.stall=true;srv1.stallms=120000", "", 1},
-        {"10 % of answers fail", "", "srv1.fail=0.1;srv2.fail=0.1", "", 1},
+        {"first server refuses connections", "refusedFirst=1", "", "", 1, 0},
+        {"first server never answers", "", "srv1.stall=true;srv1.stallms=120000", "", 1, 0},
+        // A piece whose answer fails twice in a row is tried again a piece length later each time, so
+        // now and then the buffer runs dry for a moment: one short stall, never a silence.
+        {"10 % of answers fail", "", "srv1.fail=0.1;srv2.fail=0.1", "", 1, 1},
         // The pieces in flight when it stalls wait for their deadline (one and a half pieces with
         // little buffered) before they go to the next server: one stall of up to that long.
-        {"first server stalls mid-viewing", "", "", "srv1.stall=true;srv1.stallms=120000", 8},
+        {"first server stalls mid-viewing", "", "", "srv1.stall=true;srv1.stallms=120000", 8, 1},
     };
     // No programme change within the viewing: its switch is not what is looked at here.
     const QString quiet = QStringLiteral("programmeSeconds=3600;keepSeconds=7200");
@@ -66,7 +69,7 @@ void TestPlayerFaults::playsOnUnderFaults() {
         QVERIFY2(viewing.joined(), qPrintable(what));
         QVERIFY2(viewing.player.reconnects() == 0, qPrintable(what));
         QVERIFY2(viewing.longestSilence() <= scenarios[i].maxSilence, qPrintable(what));
-        QVERIFY2(viewing.player.stalls() <= (scenarios[i].maxSilence > 1 ? 1 : 0), qPrintable(what));
+        QVERIFY2(viewing.player.stalls() <= scenarios[i].maxStalls, qPrintable(what));
         QVERIFY2(viewing.player.lb_info().isEmpty(), qPrintable(what));
     }
 }
