@@ -3,6 +3,7 @@
 // HTTP library's own form limit, and slow or idle connections while ordinary requests go on. Every
 // large input is made here, and the service's resident peak is measured after each.
 #include "DemoProcess.h"
+#include "StreamDeflate.h"
 #include "communication/BackendCall.h"
 
 #include <QDeadlineTimer>
@@ -11,7 +12,6 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
-#include <zlib.h>
 
 namespace {
 constexpr qint64 MiB = 1024 * 1024;
@@ -26,27 +26,9 @@ const QList<QPair<QByteArray, QByteArray>> FORM_TYPE{{"Content-Type", "applicati
 // The form above with `fill` bytes of padding, compressed as it is made (the whole never exists):
 // gzip for "gzip", a zlib stream for "deflate".
 QByteArray compressedForm(const QByteArray& encoding, qint64 fill) {
-    z_stream stream{};
-    deflateInit2(&stream, 9, Z_DEFLATED, encoding == "gzip" ? 31 : 15, 9, Z_DEFAULT_STRATEGY);
     const QByteArray block(MiB, 'x');
-    QByteArray out;
-    char chunk[65536];
-    auto feed = [&](const QByteArray& bytes, int flush) {
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
-        stream.avail_in = uInt(bytes.size());
-        do {
-            stream.next_out = reinterpret_cast<Bytef*>(chunk);
-            stream.avail_out = sizeof chunk;
-            deflate(&stream, flush);
-            out.append(chunk, qsizetype(sizeof chunk - stream.avail_out));
-        } while (stream.avail_out == 0);
-    };
-    feed(FORM_HEAD, Z_NO_FLUSH);
-    for (qint64 left = fill; left > 0; left -= block.size())
-        feed(block.left(qMin<qint64>(left, block.size())), Z_NO_FLUSH);
-    feed(QByteArray(), Z_FINISH);
-    deflateEnd(&stream);
-    return out;
+    return deflateRepeated(FORM_HEAD, block, fill / MiB, block.left(fill % MiB),
+                           encoding == "gzip" ? 31 : 15);
 }
 
 QByteArray chunkedFraming(const QByteArray& body) {
