@@ -55,6 +55,7 @@ void Brivane::reset() {
     cd_dominio.reset();
     executandoAssistente = false;
     recarregarFavoritos = true;
+    atualizacaoDisponivel = false;
     arr_favoritos.reset();
     arr_pesquisa.reset();
     arrPesquisaRede.reset();

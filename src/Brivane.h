@@ -35,6 +35,8 @@ public:
     // Flags
     static inline bool executandoAssistente = false;
     static inline bool recarregarFavoritos = true;
+    // The update flag of the last favourites reply: a rebuilt home screen shows the notice again.
+    static inline bool atualizacaoDisponivel = false;
 
     // Lists and selections
     static inline RecordListPtr arr_favoritos;

@@ -152,8 +152,8 @@ void MainView::setVazio(bool vazio) {
 }
 
 void MainView::setUpdate(bool update) {
-    if (s_update == update)
+    if (Brivane::atualizacaoDisponivel == update)
         return;
-    s_update = update;
+    Brivane::atualizacaoDisponivel = update;
     emit lb_updateChanged();
 }

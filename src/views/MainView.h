@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Brivane.h"
 #include "communication/events/BackendResponse.h"
 #include "components/RecordListModel.h"
 #include "views/ScreenController.h"
@@ -23,7 +24,7 @@ public:
     RecordListModel* listagem() { return &m_listagem; }
     int listagemIndex() const { return m_listagemIndex; }
     bool lb_vazio() const { return m_vazio; }
-    bool lb_update() const { return s_update; }
+    bool lb_update() const { return Brivane::atualizacaoDisponivel; }
     QString ab_rodape() const { return m_rodape; }
 
     // The footer: the footer name, a blank, the version, and " - " and the user when one is logged in.
@@ -60,6 +61,4 @@ private:
     int m_listagemIndex = -1;
     bool m_vazio = false;
     QString m_rodape;
-    // The update flag of the last favourites reply: a rebuilt screen shows the notice again.
-    static inline bool s_update = false;
 };
