@@ -177,6 +177,34 @@ private slots:
         checkPeak("16 MiB of empty fields");
     }
 
+    // An unknown class or action is named in the error message, but a name of megabytes is not echoed.
+    void unknownNamesQuoted_data() {
+        QTest::addColumn<QByteArray>("targetClass");
+        QTest::addColumn<QByteArray>("action");
+        QTest::addColumn<QString>("message");
+        const QByteArray longName(8 * MiB, 'q');
+        const QString cut = QString(64, 'q') + QStringLiteral("…");
+        QTest::newRow("short action") << QByteArray("mobile.Conteudo") << QByteArray("selectNada")
+                                      << QStringLiteral("Ação desconhecida: selectNada.");
+        QTest::newRow("8 MiB action") << QByteArray("mobile.Conteudo") << longName
+                                      << QStringLiteral("Ação desconhecida: %1.").arg(cut);
+        QTest::newRow("8 MiB class") << longName << QByteArray("selectProdutora")
+                                     << QStringLiteral("Classe desconhecida: %1.").arg(cut);
+    }
+    void unknownNamesQuoted() {
+        QFETCH(QByteArray, targetClass);
+        QFETCH(QByteArray, action);
+        QFETCH(QString, message);
+        const QByteArray form = "class=" + targetClass + "&action=" + action +
+                                "&timeout=30&callCode=c4&closedCallCodes=&mrvclient=x";
+        const DemoProcess::Answer answer = m_demo->request("POST", "/sistema/backend", form, FORM_TYPE);
+        QCOMPARE(answer.status, 200);
+        QVERIFY2(answer.body.size() < 4096, qPrintable(QString::number(answer.body.size())));
+        const QDomElement root = replyRoot(answer.body);
+        QCOMPARE(root.attribute("error"), QStringLiteral("-1"));
+        QCOMPARE(root.firstChildElement("message").text(), message);
+    }
+
     // The log of the last calls keeps a bounded part of each text and of all calls together.
     void callLogBounded_data() {
         QTest::addColumn<int>("calls");

@@ -42,6 +42,12 @@ QStringList closedCodesOf(const QString& list) {
     }
     return codes;
 }
+
+// A name the caller sent, as an error message quotes it: a name of any length is not echoed whole.
+QString quotedName(const QString& name) {
+    constexpr qsizetype QUOTED = 64;
+    return name.size() <= QUOTED ? name : name.left(QUOTED) + QStringLiteral("…");
+}
 } // namespace
 
 std::optional<BackendRoute::Decoded> BackendRoute::decode(int format, const QByteArray& body,
@@ -120,10 +126,10 @@ QString BackendRoute::run(DemoContext& context, const OperationRequest& request)
     if (request.action.isEmpty())
         return errorReply(-1, QStringLiteral("Ação não informada."));
     if (!isConteudo(request.targetClass))
-        return errorReply(-1, QStringLiteral("Classe desconhecida: %1.").arg(request.targetClass));
+        return errorReply(-1, QStringLiteral("Classe desconhecida: %1.").arg(quotedName(request.targetClass)));
     const OperationHandler handler = context.operations.find(request.action);
     if (!handler)
-        return errorReply(-1, QStringLiteral("Ação desconhecida: %1.").arg(request.action));
+        return errorReply(-1, QStringLiteral("Ação desconhecida: %1.").arg(quotedName(request.action)));
     QDomDocument document;
     QDomElement root = document.createElement(QStringLiteral("resposta"));
     document.appendChild(root);
