@@ -19,6 +19,13 @@ QString listText(const QVariantList& items) {
         texts.append(BackendForm::textOf(item).value_or(QString()));
     return texts.join(QLatin1Char('\n'));
 }
+
+// One part of a form, '+' for a blank and percent escapes undone.
+QString decodePart(QByteArrayView part) {
+    QByteArray bytes = part.toByteArray();
+    bytes.replace('+', ' ');
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(bytes));
+}
 } // namespace
 
 std::optional<QString> BackendForm::textOf(const QVariant& value) {
@@ -72,17 +79,21 @@ QByteArray BackendForm::encode(const Fields& fields) {
     return body;
 }
 
+// Walks the body in place: a form of many megabytes is not copied whole into a list first.
 BackendForm::Fields BackendForm::decode(const QByteArray& body) {
     Fields fields;
-    for (QByteArray piece : body.split('&')) {
+    const QByteArrayView all(body);
+    for (qsizetype at = 0; at <= all.size();) {
+        qsizetype end = all.indexOf('&', at);
+        if (end < 0)
+            end = all.size();
+        const QByteArrayView piece = all.sliced(at, end - at);
+        at = end + 1;
         if (piece.isEmpty())
             continue;
-        piece.replace('+', ' ');
         const qsizetype equals = piece.indexOf('=');
-        const QByteArray name = equals < 0 ? piece : piece.left(equals);
-        const QByteArray value = equals < 0 ? QByteArray() : piece.mid(equals + 1);
-        fields.append({QString::fromUtf8(QByteArray::fromPercentEncoding(name)),
-                       QString::fromUtf8(QByteArray::fromPercentEncoding(value))});
+        fields.append({decodePart(equals < 0 ? piece : piece.first(equals)),
+                       equals < 0 ? QString() : decodePart(piece.sliced(equals + 1))});
     }
     return fields;
 }
