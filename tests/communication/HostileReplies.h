@@ -50,7 +50,7 @@ inline QByteArray blankBomb() {
 // A producer list of count items.
 inline QByteArray producerList(qint64 count) {
     return deflateRepeated("<r><body><lista_produtora>", "<item cd_produtora=\"11\" descricao=\"P\"/>", count,
-                          "</lista_produtora></body></r>");
+                           "</lista_produtora></body></r>");
 }
 
 // count attributes with distinct names, perElement to an element: the parser compared each with every

@@ -85,7 +85,8 @@ private slots:
         QTest::newRow("blanks, bare name, empty part, escapes")
             << QByteArray("a=1+2&b&&c=%C3%A7")
             << BackendForm::Fields{{"a", "1 2"}, {"b", ""}, {"c", QStringLiteral("ç")}};
-        QTest::newRow("leading and trailing separators") << QByteArray("&a=1&") << BackendForm::Fields{{"a", "1"}};
+        QTest::newRow("leading and trailing separators")
+            << QByteArray("&a=1&") << BackendForm::Fields{{"a", "1"}};
         QTest::newRow("'=' inside the value, empty name")
             << QByteArray("a=b=c&=v") << BackendForm::Fields{{"a", "b=c"}, {"", "v"}};
         QTest::newRow("empty body") << QByteArray() << BackendForm::Fields{};

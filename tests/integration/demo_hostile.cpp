@@ -186,8 +186,8 @@ private slots:
         const QString cut = QString(64, 'q') + QStringLiteral("…");
         QTest::newRow("short action") << QByteArray("mobile.Conteudo") << QByteArray("selectNada")
                                       << QStringLiteral("Ação desconhecida: selectNada.");
-        QTest::newRow("8 MiB action") << QByteArray("mobile.Conteudo") << longName
-                                      << QStringLiteral("Ação desconhecida: %1.").arg(cut);
+        QTest::newRow("8 MiB action")
+            << QByteArray("mobile.Conteudo") << longName << QStringLiteral("Ação desconhecida: %1.").arg(cut);
         QTest::newRow("8 MiB class") << longName << QByteArray("selectProdutora")
                                      << QStringLiteral("Classe desconhecida: %1.").arg(cut);
     }

@@ -103,7 +103,8 @@ private slots:
         // After a case that showed it: a new start begins without the notice.
         QTest::newRow("update true, again") << "backend.update=true" << true;
         QTest::newRow("failing reply after an update")
-            << "backend.action=selectProdutora;backend.error=1;backend.message=Serviço em manutenção." << false;
+            << "backend.action=selectProdutora;backend.error=1;backend.message=Serviço em manutenção."
+            << false;
     }
     void updateNotice() {
         QFETCH(QString, faults);

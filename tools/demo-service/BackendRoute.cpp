@@ -126,7 +126,8 @@ QString BackendRoute::run(DemoContext& context, const OperationRequest& request)
     if (request.action.isEmpty())
         return errorReply(-1, QStringLiteral("Ação não informada."));
     if (!isConteudo(request.targetClass))
-        return errorReply(-1, QStringLiteral("Classe desconhecida: %1.").arg(quotedName(request.targetClass)));
+        return errorReply(-1,
+                          QStringLiteral("Classe desconhecida: %1.").arg(quotedName(request.targetClass)));
     const OperationHandler handler = context.operations.find(request.action);
     if (!handler)
         return errorReply(-1, QStringLiteral("Ação desconhecida: %1.").arg(quotedName(request.action)));
