@@ -60,13 +60,16 @@ QString ProcessSample::anonymousByKind() {
                 other += kb;
         }
     }
+    const struct mallinfo2 blocks = mallinfo2();
     return QStringLiteral(
-               "main heap %1 kB, arenas %2 kB, stacks %3 kB, other anonymous %4 kB, library data %5 kB")
+               "main heap %1 kB, arenas %2 kB, stacks %3 kB, other anonymous %4 kB (of which %6 kB "
+               "mapped blocks of the allocator), library data %5 kB")
         .arg(heap)
         .arg(arenas)
         .arg(stacks)
         .arg(other)
-        .arg(libraries);
+        .arg(libraries)
+        .arg(qint64(blocks.hblkhd / 1024));
 }
 
 QString ProcessSample::descriptorsByKind() {

@@ -5,6 +5,8 @@
 #include "platform/video/VideoSurface.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -312,11 +314,25 @@ void SoakDriver::checkpoint(const QString& name) {
     const Checkpoint point{name, elapsedMs(), least};
     m_checkpoints.append(point);
     print(QStringLiteral("  anonymous memory: %1").arg(ProcessSample::anonymousByKind()));
+    keepMemoryMap(name);
     print(QStringLiteral("  descriptors: %1").arg(ProcessSample::descriptorsByKind()));
     print(QStringLiteral("checkpoint %1 at %2 s (%3, no player, heap trimmed): %4")
               .arg(name)
               .arg(point.atMs / 1000)
               .arg(m_ui.pageName(), sampleText(point.sample)));
+}
+
+// With MRV_SOAK_MAPS=FOLDER, each checkpoint's memory map is kept there (FOLDER/<checkpoint>.smaps), so
+// that growth can be traced to the mappings that grew.
+void SoakDriver::keepMemoryMap(const QString& name) {
+    const QString folder = qEnvironmentVariable("MRV_SOAK_MAPS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QFile map(QStringLiteral("/proc/self/smaps"));
+    QFile copy(folder + QLatin1Char('/') + name + QStringLiteral(".smaps"));
+    if (map.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly))
+        copy.write(map.readAll());
 }
 
 bool SoakDriver::pace(qint64 ms) {

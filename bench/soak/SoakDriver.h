@@ -77,6 +77,7 @@ private:
     void playAgainIfStopped(QObject* midia);
     bool showBars();
     void checkpoint(const QString& name);
+    void keepMemoryMap(const QString& name);
 
     // Waits, in short slices, keeping the stall armed; false once the soak has failed.
     bool pace(qint64 ms);
