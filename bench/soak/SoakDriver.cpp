@@ -160,10 +160,7 @@ void SoakDriver::visit(const Item& item, qint64 forMs) {
 bool SoakDriver::openProdutora(const Item& item) {
     if (m_ui.pageName() == QLatin1String("CanalMidia") && rowNamed(item.nome))
         return true;
-    for (int i = 0; i < 3 && m_ui.pageName() != QLatin1String("MainView"); ++i) {
-        m_ui.key(Qt::Key_Escape);
-        m_ui.waitForPage(QStringLiteral("MainView"), 5000);
-    }
+    backToHome();
     QQuickItem* row = nullptr;
     if (!waitFor([&] { return (row = rowNamed(item.produtoraNome)) != nullptr; }, NAVIGATION_MS)) {
         fail(QStringLiteral("the home screen shows no row for %1 (on %2)")
@@ -294,10 +291,26 @@ bool SoakDriver::showBars() {
         3000);
 }
 
-// On the producer page with no player: what the run holds once everything finished is given back.
+// By the back key, as far as the home screen.
+bool SoakDriver::backToHome() {
+    for (int i = 0; i < 3 && m_ui.pageName() != QLatin1String("MainView"); ++i) {
+        m_ui.key(Qt::Key_Escape);
+        m_ui.waitForPage(QStringLiteral("MainView"), 5000);
+    }
+    return m_ui.pageName() == QLatin1String("MainView");
+}
+
+// On the home screen, as at the start, with no player: what the run holds once everything finished is
+// given back. Every checkpoint is taken on that one screen, since a producer page holds its own
+// pictures (a background of a few megabytes for some, none for others).
 void SoakDriver::checkpoint(const QString& name) {
     if (!m_failures.isEmpty())
         return;
+    if (!backToHome()) {
+        fail(QStringLiteral("the home screen did not come back for the %1 checkpoint (on %2)")
+                 .arg(name, m_ui.pageName()));
+        return;
+    }
     pace(SETTLE_MS);
     if (QQmlEngine* engine = m_ui.page() ? qmlEngine(m_ui.page()) : nullptr)
         engine->collectGarbage();

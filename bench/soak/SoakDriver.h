@@ -17,11 +17,11 @@ class VideoStream;
 class VideoSurface;
 
 // The soak's viewer: drives the real client UI by object names against a faulty merovantv-demo for a
-// given time (a warm-up with one channel and one medium, then live channels in turn, then on-demand
+// given time (a warm-up with every channel and medium once, then live channels in turn, then on-demand
 // media with a seek every 20 seconds and a format change, the player screen opened and left at every
 // visit), samples resident memory and descriptors every 10 seconds, and ends failed on a hang (no
 // picture or sound for 60 s while something is being watched) or on growth from the end of the
-// warm-up to the end, both measured on the producer page with no player.
+// warm-up to the end, both measured on the home screen with no player, as at the start.
 class SoakDriver : public QObject {
     Q_OBJECT
 public:
@@ -76,6 +76,7 @@ private:
     void changeFormat(QObject* midia);
     void playAgainIfStopped(QObject* midia);
     bool showBars();
+    bool backToHome();
     void checkpoint(const QString& name);
     void keepMemoryMap(const QString& name);
 
