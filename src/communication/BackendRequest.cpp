@@ -111,6 +111,15 @@ void BackendRequest::reply_finished() {
         uninterpretable();
         return;
     }
+    if (isCutShort(reply)) {
+        communicationFailure(std::make_shared<ExtraInfoError>(
+            QStringLiteral("Falha na comunicação com o servidor."),
+            QStringLiteral("Erro:resposta incompleta, %1 de %2 bytes\n")
+                .arg(m_body.size())
+                .arg(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong())));
+        m_body.clear();
+        return;
+    }
     const std::optional<BackendResponsePtr> response =
         BackendReply::read(std::exchange(m_body, {}), m_dataFormat, m_extraInfo);
     if (!response) {
@@ -118,6 +127,16 @@ void BackendRequest::reply_finished() {
         return;
     }
     finish(*response);
+}
+
+// A connection closed before the promised length arrived can still end without an error from the
+// network layer; such a body is a broken transfer, not a reply. A compressed transfer's length is of the
+// compressed bytes, so it is not compared with what was read.
+bool BackendRequest::isCutShort(QNetworkReply* reply) const {
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (!length.isValid() || reply->hasRawHeader("Content-Encoding"))
+        return false;
+    return m_body.size() < length.toLongLong();
 }
 
 bool BackendRequest::triesLeft() const {

@@ -40,6 +40,7 @@ private:
     void uninterpretable();
     void stopTry();
     void communicationFailure(const ErrorPtr& error);
+    bool isCutShort(QNetworkReply* reply) const;
     bool triesLeft() const;
     void finish(const BackendResponsePtr& response);
     void releaseAnswered();
