@@ -101,10 +101,7 @@ void BackendRequest::reply_finished() {
     releaseAnswered();
     m_answered = reply;
     if (reply->error() != QNetworkReply::NoError) {
-        m_body.clear();
-        communicationFailure(std::make_shared<ExtraInfoError>(
-            QStringLiteral("Falha na comunicação com o servidor."),
-            QStringLiteral("Erro:") + reply->errorString() + QLatin1Char('\n')));
+        transferFailed(reply->errorString());
         return;
     }
     if (!takeBody(reply)) {
@@ -112,12 +109,9 @@ void BackendRequest::reply_finished() {
         return;
     }
     if (isCutShort(reply)) {
-        communicationFailure(std::make_shared<ExtraInfoError>(
-            QStringLiteral("Falha na comunicação com o servidor."),
-            QStringLiteral("Erro:resposta incompleta, %1 de %2 bytes\n")
-                .arg(m_body.size())
-                .arg(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong())));
-        m_body.clear();
+        transferFailed(QStringLiteral("resposta incompleta, %1 de %2 bytes")
+                           .arg(m_body.size())
+                           .arg(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()));
         return;
     }
     const std::optional<BackendResponsePtr> response =
@@ -127,6 +121,14 @@ void BackendRequest::reply_finished() {
         return;
     }
     finish(*response);
+}
+
+// The transfer broke (reason says how): what arrived is dropped and the try counts as failed.
+void BackendRequest::transferFailed(const QString& reason) {
+    m_body.clear();
+    communicationFailure(
+        std::make_shared<ExtraInfoError>(QStringLiteral("Falha na comunicação com o servidor."),
+                                         QStringLiteral("Erro:") + reason + QLatin1Char('\n')));
 }
 
 // A connection closed before the promised length arrived can still end without an error from the

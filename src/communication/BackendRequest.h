@@ -40,6 +40,7 @@ private:
     void uninterpretable();
     void stopTry();
     void communicationFailure(const ErrorPtr& error);
+    void transferFailed(const QString& reason);
     bool isCutShort(QNetworkReply* reply) const;
     bool triesLeft() const;
     void finish(const BackendResponsePtr& response);
