@@ -12,7 +12,8 @@
 class ScriptedReply : public HttpReply {
     Q_OBJECT
 public:
-    ScriptedReply(const QUrl& url, QObject* parent) : HttpReply(parent), url(url) {}
+    ScriptedReply(const QUrl& url, qint64 maxBodyBytes, QObject* parent)
+        : HttpReply(parent), url(url), maxBodyBytes(maxBodyBytes) {}
 
     void abort() override { aborted = true; }
 
@@ -28,6 +29,11 @@ public:
         done = true;
         emit finished(HttpResult{HttpResult::Outcome::Failed, 200, QByteArray("half")});
     }
+    // The body passed the cap: what the network getter answers then.
+    void failTooLarge() {
+        done = true;
+        emit finished(HttpResult{HttpResult::Outcome::TooLarge, 200, {}});
+    }
     void report(qint64 loaded, qint64 total) { emit progress(loaded, total); }
     // The live piece the request asks for (-1 when the name is none).
     qint32 livePiece() const {
@@ -38,14 +44,15 @@ public:
     }
 
     const QUrl url;
+    const qint64 maxBodyBytes; // the cap the downloader asked for
     bool aborted = false;
     bool done = false;
 };
 
 class ScriptedHttpGetter : public HttpGetter {
 public:
-    HttpReply* get(const QUrl& url, QObject* parent) override {
-        auto* reply = new ScriptedReply(url, parent);
+    HttpReply* get(const QUrl& url, qint64 maxBodyBytes, QObject* parent) override {
+        auto* reply = new ScriptedReply(url, maxBodyBytes, parent);
         requests.append(reply);
         return reply;
     }

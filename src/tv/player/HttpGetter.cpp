@@ -2,6 +2,8 @@
 
 #include "tv/player/NetworkHttpGetter.h"
 
+#include <QUrl>
+
 namespace {
 HttpGetter* installed = nullptr;
 }
@@ -12,6 +14,12 @@ HttpGetter& HttpGetter::instance() {
     // Made on first use, on the thread that runs all logic, and kept for the process's life.
     static NetworkHttpGetter* network = new NetworkHttpGetter;
     return *network;
+}
+
+bool HttpGetter::isFetchable(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 void HttpGetter::setInstance(HttpGetter* getter) {

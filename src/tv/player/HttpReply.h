@@ -5,9 +5,10 @@
 
 // How one GET ended. A connection that could not be made (refused, reset before any answer, a name
 // that does not resolve) is told apart from a request that failed after the server answered, because
-// the players move to another server only for the first.
+// the players move to another server only for the first. A body past the caller's cap is TooLarge:
+// the transfer was aborted there and the body is empty.
 struct HttpResult {
-    enum class Outcome { Completed, ConnectionFailed, Failed };
+    enum class Outcome { Completed, ConnectionFailed, Failed, TooLarge };
     Outcome outcome = Outcome::Failed;
     int status = -1; // the HTTP status; -1 when the client reports none
     QByteArray body;

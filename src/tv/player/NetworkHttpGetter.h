@@ -11,7 +11,7 @@ public:
     NetworkHttpGetter();
     ~NetworkHttpGetter() override;
 
-    HttpReply* get(const QUrl& url, QObject* parent) override;
+    HttpReply* get(const QUrl& url, qint64 maxBodyBytes, QObject* parent) override;
 
 private:
     QNetworkAccessManager* m_network;

@@ -2,8 +2,11 @@
 
 #include <QNetworkReply>
 
-NetworkHttpReply::NetworkHttpReply(QNetworkReply* reply, QObject* parent)
-    : HttpReply(parent), m_reply(reply) {
+NetworkHttpReply::NetworkHttpReply(QNetworkReply* reply, qint64 maxBodyBytes, QObject* parent)
+    : HttpReply(parent), m_reply(reply), m_maxBodyBytes(maxBodyBytes) {
+    reply->setReadBufferSize(READ_BUFFER_BYTES);
+    connect(reply, &QNetworkReply::metaDataChanged, this, &NetworkHttpReply::checkDeclaredLength);
+    connect(reply, &QNetworkReply::readyRead, this, &NetworkHttpReply::takeAvailable);
     connect(reply, &QNetworkReply::downloadProgress, this, &HttpReply::progress);
     connect(reply, &QNetworkReply::finished, this, &NetworkHttpReply::end);
 }
@@ -20,6 +23,34 @@ void NetworkHttpReply::abort() {
     reply->disconnect(this);
     reply->abort();
     reply->deleteLater();
+}
+
+// A declared length past the cap fails before a byte of the body is read.
+void NetworkHttpReply::checkDeclaredLength() {
+    if (!m_reply)
+        return;
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && overCap(length.toLongLong()))
+        refuse(HttpResult::Outcome::TooLarge);
+}
+
+void NetworkHttpReply::takeAvailable() {
+    if (!m_reply)
+        return;
+    if (overCap(m_body.size() + m_reply->bytesAvailable()))
+        return refuse(HttpResult::Outcome::TooLarge);
+    m_body.append(m_reply->readAll());
+}
+
+// Ends the request early: the transfer is aborted, not drained, and nothing of the body is kept.
+void NetworkHttpReply::refuse(HttpResult::Outcome outcome) {
+    HttpResult result;
+    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    result.status = status.isValid() ? status.toInt() : -1;
+    result.outcome = outcome;
+    abort();
+    m_body = QByteArray();
+    emit finished(result);
 }
 
 HttpResult::Outcome NetworkHttpReply::outcomeOf(QNetworkReply* reply, int status) {
@@ -39,12 +70,15 @@ void NetworkHttpReply::end() {
     QNetworkReply* reply = m_reply;
     if (!reply)
         return;
+    takeAvailable();
+    if (!m_reply)
+        return; // the rest passed the cap
     m_reply = nullptr;
     HttpResult result;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     result.status = status.isValid() ? status.toInt() : -1;
     result.outcome = outcomeOf(reply, result.status);
-    result.body = reply->readAll();
+    result.body = std::exchange(m_body, QByteArray());
     reply->deleteLater();
     emit finished(result);
 }

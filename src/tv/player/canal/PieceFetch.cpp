@@ -14,7 +14,7 @@ PieceFetch::PieceFetch(HttpGetter& http, const QUrl& url, qint64 deadlineMs, Don
     m_deadline->setSingleShot(true);
     connect(m_deadline, &Timer::timeout, this, &PieceFetch::onDeadline);
     m_deadline->start(deadlineMs);
-    m_reply = http.get(url, this);
+    m_reply = http.get(url, 0, this);
     connect(m_reply, &HttpReply::progress, this, &PieceFetch::onProgress);
     connect(m_reply, &HttpReply::finished, this, &PieceFetch::onFinished);
 }

@@ -49,7 +49,7 @@ void MidiaDownloader::runNextJob() {
 }
 
 void MidiaDownloader::startJob(const Job& job) {
-    HttpReply* reply = m_http.get(job.url, this);
+    HttpReply* reply = m_http.get(job.url, 0, this);
     Timer* timeout = TimeSource::instance().createTimer(reply);
     timeout->setSingleShot(true);
     // Both endings go through here once: the reply is aborted on a time-out and says nothing more.
