@@ -42,7 +42,8 @@ void TestPlayerTool::noBackendReportsTheError() {
     for (const QString& line : lines)
         names << line.section(QStringLiteral(": "), 0, 0);
     QCOMPARE(names, (QStringList{"join_ms", "floor_ms", "frames", "stalls", "rebuffer_ms", "reconnects",
-                                 "switches", "keepalives", "peak_rss_kb", "status"}));
+                                 "switches", "keepalives", "peak_rss_kb", "loop_held_ms", "piece_requests",
+                                 "piece_requests_by_server", "status"}));
     QCOMPARE(lines.first(), QStringLiteral("join_ms: -1"));
     QVERIFY2(!lines.last().endsWith(": playing") && lines.last().size() > 8, qPrintable(lines.last()));
     QVERIFY(lines.at(8).section(": ", 1).toLongLong() > 0);

@@ -4,6 +4,8 @@
 
 #include "Brivane.h"
 #include "BuildConfig.h"
+#include "CountingHttpGetter.h"
+#include "LoopWatch.h"
 #include "ToolCommand.h"
 #include "communication/BackendCall.h"
 #include "components/PlayerBase.h"
@@ -25,6 +27,17 @@ QList<Kind>& kinds() {
 }
 
 QEventLoop* running = nullptr;
+// Of the run in progress: the event loop's longest hold and the piece requests made.
+LoopWatch* loopWatch = nullptr;
+CountingHttpGetter* counting = nullptr;
+
+QString requestsByServer() {
+    QStringList servers;
+    if (counting)
+        for (auto it = counting->requestsByServer().cbegin(); it != counting->requestsByServer().cend(); ++it)
+            servers << it.key() + QLatin1Char('=') + QString::number(it.value());
+    return servers.isEmpty() ? QStringLiteral("-") : servers.join(QLatin1Char(' '));
+}
 
 int usage() {
     QTextStream err(stderr);
@@ -103,6 +116,9 @@ void Report::addFigures(const Figures& figures) {
     add("switches", figures.switches);
     add("keepalives", figures.keepalives);
     add("peak_rss_kb", peakRssKb());
+    add("loop_held_ms", loopWatch ? loopWatch->longestHeldMs() : 0);
+    add("piece_requests", counting ? counting->requests() : 0);
+    add("piece_requests_by_server", requestsByServer());
     add("status", figures.status.isEmpty() ? QStringLiteral("playing") : figures.status);
 }
 
@@ -140,6 +156,11 @@ int runHeadless(const Options& options, const std::function<void()>& begin, cons
     BackendCall::url = options.backend;
     BackendCall::subPackage = QStringLiteral("mobile");
     FileAddress::backendUrl = options.backend;
+    CountingHttpGetter getter(HttpGetter::instance());
+    HttpGetter::setInstance(&getter);
+    counting = &getter;
+    LoopWatch watch;
+    loopWatch = &watch;
     QEventLoop loop;
     running = &loop;
     begin();
@@ -151,6 +172,9 @@ int runHeadless(const Options& options, const std::function<void()>& begin, cons
     QEventLoop grace;
     QTimer::singleShot(GRACE_MS, &grace, &QEventLoop::quit);
     grace.exec();
+    loopWatch = nullptr;
+    counting = nullptr;
+    HttpGetter::setInstance(nullptr);
     return status;
 }
 

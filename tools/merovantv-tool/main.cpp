@@ -48,9 +48,10 @@ const CommandHelp HELP[] = {
               "For media, --format CODE picks the stream, --seek S@AT seeks to S seconds once AT seconds\n"
               "have been watched (repeatable), --budget MB bounds the fetched pieces held. --report\n"
               "prints the viewing's figures as name: value lines (join_ms, floor_ms, frames, stalls,\n"
-              "rebuffer_ms, reconnects, switches, keepalives, peak_rss_kb, status; for media also\n"
-              "seeks, seek_resume_ms, ended, pieces_fetched). Exit status 0 when it played and ended\n"
-              "without an error text, 1 otherwise."},
+              "rebuffer_ms, reconnects, switches, keepalives, peak_rss_kb, loop_held_ms (the longest\n"
+              "time the event loop was held), piece_requests, piece_requests_by_server, status; for\n"
+              "media also seeks, seek_resume_ms, ended, pieces_fetched). Exit status 0 when it played\n"
+              "and ended without an error text, 1 otherwise."},
     {"help", "Lists the commands, or explains COMMAND."},
 };
 
