@@ -1,7 +1,6 @@
 #include "Brivane.h"
 
 #include "BuildConfig.h"
-#include "communication/BackendCall.h"
 #include "framework/util/FileAddress.h"
 #include "util/DadosLocais.h"
 
@@ -18,8 +17,6 @@ void Brivane::startUp(const QString& backendAddress, const QString& siteAddress)
     carregaConfiguracao();
     carregaVersao();
     FileAddress::backendUrl = backendAddress;
-    BackendCall::url = backendAddress;
-    BackendCall::subPackage = QStringLiteral("mobile");
     urlApp = siteAddress;
     strNome = QStringLiteral("MerovanTV");
     strRodape = QStringLiteral("MerovanTV Mobile");

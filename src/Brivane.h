@@ -50,8 +50,9 @@ public:
     static inline RecordPtr produtoraSelecionada;
     static inline RecordPtr canalMidiaSelecionado;
 
-    // The start-up steps that need no screen, in order: no domain code, the settings, the version, the
-    // backend address and sub-package for every backend call, the site address and the name texts.
+    // The start-up steps of the state, in order: no domain code, the settings, the version, the backend
+    // address that file and image addresses are made from, the site address and the name texts. Where
+    // backend calls go is Main's to set.
     static void startUp(const QString& backendAddress, const QString& siteAddress);
     // Reloads the settings fields from the store.
     static void carregaConfiguracao();

@@ -2,6 +2,7 @@
 
 #include "Brivane.h"
 #include "BuildConfig.h"
+#include "communication/BackendCall.h"
 #include "communication/Conteudo.h"
 #include "components/AppImages.h"
 #include "platform/device/Device.h"
@@ -34,6 +35,8 @@ void Main::startUp(const Options& options) {
     const QString backend =
         options.backend.isEmpty() ? QString::fromLatin1(BuildConfig::backendUrl) : options.backend;
     const QString site = options.site.isEmpty() ? QString::fromLatin1(BuildConfig::siteUrl) : options.site;
+    BackendCall::url = backend;
+    BackendCall::subPackage = QStringLiteral("mobile");
     Brivane::startUp(backend, site);
     // Touch arrives as gestures: the device layer recognises swipes on the window it is given.
     QGuiApplication::setAttribute(Qt::AA_SynthesizeMouseForUnhandledTouchEvents, true);

@@ -28,6 +28,7 @@ constexpr qint64 kMaxStoreBytes = qint64(4) * 1024 * 1024;
 QString storeDirectory;
 std::optional<QVariantMap> so_local; // the open store
 bool so_readOnly = false;            // the file could not be read for lack of permission: left alone
+int so_durableWrites = 0;
 
 bool isTextList(const QJsonArray& array) {
     return std::all_of(array.begin(), array.end(), [](const QJsonValue& item) { return item.isString(); });
@@ -76,6 +77,10 @@ QString DadosLocais::filePath() {
 
 void DadosLocais::close() {
     so_local.reset();
+}
+
+int DadosLocais::durableWrites() {
+    return so_durableWrites;
 }
 
 QVariantMap& DadosLocais::store() {
@@ -170,6 +175,7 @@ void DadosLocais::moveAside(const QString& path) {
 // Temporary file, flushed and synced, renamed over the old one, then the folder synced: after a crash
 // the store holds either the old or the new content, never a mixture.
 bool DadosLocais::writeDurably(const QString& path, const QByteArray& bytes) {
+    ++so_durableWrites;
     QDir().mkpath(directory());
     const QByteArray tmp = QFile::encodeName(path + QStringLiteral(".tmp"));
     const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -196,13 +202,24 @@ bool DadosLocais::writeDurably(const QString& path, const QByteArray& bytes) {
     return true;
 }
 
+// Only a text or a list of texts is stored; anything else is kept as its text.
 void DadosLocais::gravar(const QString& key, const QVariant& value) {
+    gravar(QVariantMap{{key, value}});
+}
+
+void DadosLocais::gravar(const QVariantMap& values) {
     QVariantMap& map = store();
-    map.insert(key, value.typeId() == QMetaType::QStringList ? value : QVariant(value.toString()));
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        map.insert(it.key(),
+                   it->typeId() == QMetaType::QStringList ? it.value() : QVariant(it.value().toString()));
+    writeStore(map);
+}
+
+void DadosLocais::writeStore(const QVariantMap& map) {
     QJsonObject object;
     for (auto it = map.cbegin(); it != map.cend(); ++it)
         object.insert(it.key(), toJson(it.value()));
-    // The outcome of the device write is not reported to the user; the value stays in memory. A file
+    // The outcome of the device write is not reported to the user; the values stay in memory. A file
     // this process may not read is not replaced either: it stays for whoever owns it.
     if (!so_readOnly)
         writeDurably(filePath(), QJsonDocument(object).toJson(QJsonDocument::Compact));

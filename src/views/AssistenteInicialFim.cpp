@@ -6,18 +6,20 @@
 
 AssistenteInicialFim::AssistenteInicialFim(QObject* parent) : ConfiguracaoTela(parent) {}
 
-// In this order: the wizard's version, the network, the access code; then the state takes them.
+// The wizard's version, the network and the access code go to the store together, in one write; then the
+// state takes them.
 void AssistenteInicialFim::gravaEscolhas() {
-    DadosLocais::gravar(QStringLiteral("nr_versao_assistente"),
-                        AssistenteInicialBemVindo::nr_versao_assistente);
+    QVariantMap escolhas{
+        {QStringLiteral("nr_versao_assistente"), AssistenteInicialBemVindo::nr_versao_assistente}};
     if (const RecordPtr& rede = Brivane::itemSelecionadoRede) {
-        DadosLocais::gravar(QStringLiteral("cd_rede_produtora"),
-                            rede->value(QStringLiteral("cd_rede_produtora")));
-        DadosLocais::gravar(QStringLiteral("rede_produtora_abreviado"),
-                            rede->value(QStringLiteral("descricao_abreviado")));
+        escolhas.insert(QStringLiteral("cd_rede_produtora"),
+                        rede->value(QStringLiteral("cd_rede_produtora")));
+        escolhas.insert(QStringLiteral("rede_produtora_abreviado"),
+                        rede->value(QStringLiteral("descricao_abreviado")));
     }
     if (!Brivane::senha_acesso_temporario.isEmpty())
-        DadosLocais::gravar(QStringLiteral("senha_acesso_temporario"), Brivane::senha_acesso_temporario);
+        escolhas.insert(QStringLiteral("senha_acesso_temporario"), Brivane::senha_acesso_temporario);
+    DadosLocais::gravar(escolhas);
     Brivane::carregaConfiguracao();
     Brivane::recarregarFavoritos = true;
     Brivane::executandoAssistente = false;

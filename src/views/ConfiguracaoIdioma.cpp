@@ -19,8 +19,8 @@ RecordPtr& ConfiguracaoIdioma::lembrado() const {
 }
 
 void ConfiguracaoIdioma::gravaItem(const CatalogueRecord& item) const {
-    DadosLocais::gravar(QStringLiteral("cd_idioma_preferencia"), item.value(QStringLiteral("cd_idioma")));
-    DadosLocais::gravar(QStringLiteral("idioma_preferencia"), item.value(QStringLiteral("descricao")));
+    DadosLocais::gravar({{QStringLiteral("cd_idioma_preferencia"), item.value(QStringLiteral("cd_idioma"))},
+                         {QStringLiteral("idioma_preferencia"), item.value(QStringLiteral("descricao"))}});
 }
 
 ImageSource ConfiguracaoIdioma::bandeira(const QString& cd_idioma) {

@@ -94,8 +94,8 @@ void ConfiguracaoLogin::hs_login_result(const BackendResponsePtr& response, cons
 }
 
 void ConfiguracaoLogin::gravaLogin(const QString& usuario, const QString& senha) {
-    DadosLocais::gravar(QStringLiteral("usuario"), usuario);
-    DadosLocais::gravar(QStringLiteral("senha"), m_cripto.wmd5(senha));
+    DadosLocais::gravar(
+        {{QStringLiteral("usuario"), usuario}, {QStringLiteral("senha"), m_cripto.wmd5(senha)}});
     Brivane::carregaConfiguracao();
     Brivane::recarregarFavoritos = true;
     stack()->pop();

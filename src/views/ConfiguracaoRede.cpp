@@ -19,9 +19,9 @@ RecordPtr& ConfiguracaoRede::lembrado() const {
 
 // The row that stands for no network has no short name, which stores "".
 void ConfiguracaoRede::gravaItem(const CatalogueRecord& item) const {
-    DadosLocais::gravar(QStringLiteral("cd_rede_produtora"), item.value(QStringLiteral("cd_rede_produtora")));
-    DadosLocais::gravar(QStringLiteral("rede_produtora_abreviado"),
-                        item.value(QStringLiteral("descricao_abreviado")));
+    DadosLocais::gravar(
+        {{QStringLiteral("cd_rede_produtora"), item.value(QStringLiteral("cd_rede_produtora"))},
+         {QStringLiteral("rede_produtora_abreviado"), item.value(QStringLiteral("descricao_abreviado"))}});
 }
 
 void ConfiguracaoRede::selecaoAlterada() {

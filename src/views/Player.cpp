@@ -4,24 +4,23 @@
 #include "components/PlayerCanal.h"
 #include "components/PlayerMidia.h"
 #include "platform/device/Device.h"
+#include "views/CoveredPlayer.h"
 
+#include <memory>
 #include <utility>
-
-Player::Covered Player::s_covered;
 
 bool Player::open() {
     return stack()->push(NAME, {}, ScreenStack::NoTransition);
 }
 
-Player::Player(QObject* parent) : ScreenController(parent) {
-    watchCoveredEntry();
-}
+Player::Player(QObject* parent) : ScreenController(parent) {}
 
 // A page that goes while its entry is not kept covered takes its player along (the removal rule has
-// normally done so already). No notifications here: the page is being destroyed.
+// normally done so already); one handed to its entry goes with the entry. No notifications here: the
+// page is being destroyed.
 Player::~Player() {
     stopWaitingForOrientation();
-    if (m_videoPlayer && s_covered.player != m_videoPlayer) {
+    if (m_videoPlayer && !m_handedOver) {
         killPlayer(m_videoPlayer);
         giveDisplayBack();
     } else if (m_displayTaken && !m_videoPlayer) {
@@ -29,22 +28,13 @@ Player::~Player() {
     }
 }
 
-// The page of an entry that comes back to the top takes up what the entry kept while covered.
 void Player::onBuild() {
     m_depth = stack()->depth();
-    if (s_covered.depth != m_depth || stack()->topName() != NAME)
-        return;
-    m_videoPlayer = s_covered.player;
-    m_canal = s_covered.canal;
-    m_telaDesativada = s_covered.telaDesativada;
-    s_covered = {};
-    if (m_videoPlayer)
-        emit videoPlayerChanged();
+    takeUpFromEntry();
 }
 
 void Player::onActivate() {
-    if (s_covered.depth == m_depth)
-        s_covered = {}; // the same page again: it holds its state itself
+    takeUpFromEntry(); // the same page again, when it outlived being covered
     const bool link = Brivane::argumentosBrowser && !Brivane::argumentosBrowser->isEmpty();
     if (link && m_telaDesativada) {
         m_telaDesativada = false;
@@ -84,11 +74,7 @@ void Player::carregaVideo() {
         showError(NOTHING_SELECTED);
         return;
     }
-    // One player at a time: one held by a covered entry further down gives way.
-    if (s_covered.player && s_covered.depth != m_depth) {
-        killPlayer(s_covered.player);
-        s_covered.player = nullptr;
-    }
+    stopPlayersKeptBelow();
     // An item without its reply element is started from its code alone.
     m_canal = !item->value(QStringLiteral("cd_canal")).isEmpty();
     if (m_canal) {
@@ -124,7 +110,7 @@ void Player::onDeactivate() {
         m_displayTaken = false;
         giveDisplayBack();
     }
-    s_covered = {m_depth, m_videoPlayer, m_canal, m_telaDesativada};
+    handToEntry();
 }
 
 // Audio-only content survives being covered; everything else goes.
@@ -147,8 +133,8 @@ void Player::kill() {
     QObject* player = m_videoPlayer;
     killPlayer(player);
     m_videoPlayer = nullptr;
-    if (s_covered.player == player)
-        s_covered = {};
+    if (std::exchange(m_handedOver, false))
+        dropFromEntry(player);
     emit videoPlayerChanged();
     giveDisplayBack();
 }
@@ -187,23 +173,44 @@ void Player::giveDisplayBack() {
     display->setFullScreen(false);
 }
 
-// A covered entry taken off the stack (its page is gone) kills what it kept.
-void Player::watchCoveredEntry() {
-    static bool watching = false;
-    if (watching)
+CoveredPlayer* Player::keptByEntry() const {
+    return qobject_cast<CoveredPlayer*>(stack()->kept(entryIndex()));
+}
+
+// The entry keeps the player (null when it did not survive the covering) until its page is built again.
+void Player::handToEntry() {
+    stack()->keep(entryIndex(), new CoveredPlayer(m_videoPlayer, m_canal));
+    m_handedOver = true;
+}
+
+// The page of an entry that comes back to the top takes up what the entry kept while covered.
+void Player::takeUpFromEntry() {
+    if (!keptByEntry())
         return;
-    watching = true;
-    connect(stack(), &ScreenStack::removed, stack(), [] {
-        if (s_covered.depth == 0)
-            return;
-        const QStringList names = stack()->names();
-        if (names.size() >= s_covered.depth && names.at(s_covered.depth - 1) == NAME)
-            return;
-        QPointer<QObject> player = s_covered.player;
-        s_covered = {};
-        if (player) {
-            killPlayer(player);
-            giveDisplayBack();
-        }
-    });
+    const std::unique_ptr<QObject> kept(stack()->takeKept(entryIndex()));
+    auto* covered = static_cast<CoveredPlayer*>(kept.get());
+    m_handedOver = false;
+    QObject* player = covered->takePlayer();
+    m_canal = covered->canal();
+    m_telaDesativada = true;
+    if (m_videoPlayer == player)
+        return;
+    m_videoPlayer = player;
+    emit videoPlayerChanged();
+}
+
+// A killed player is no longer the entry's to keep; nor is the covering it stood for.
+void Player::dropFromEntry(QObject* player) {
+    CoveredPlayer* covered = keptByEntry();
+    if (!covered || covered->player() != player)
+        return;
+    covered->takePlayer();
+    delete stack()->takeKept(entryIndex());
+}
+
+// One player at a time: one kept by a covered entry further down gives way.
+void Player::stopPlayersKeptBelow() {
+    for (qsizetype index = 0; index < entryIndex(); ++index)
+        if (auto* covered = qobject_cast<CoveredPlayer*>(stack()->kept(index)))
+            covered->stopPlayer();
 }

@@ -5,15 +5,17 @@
 #include <QMetaObject>
 #include <QPointer>
 
+class CoveredPlayer;
+
 // The screen that plays the selected channel or medium full screen: no action bar, a transparent
 // background, one player component (PlayerCanal for an item with a cd_canal, else PlayerMidia) made once
 // the display is full screen and turned to the rotated-right landscape orientation, and given back when
 // it goes. Audio-only content keeps playing while another screen covers this one.
 //
 // Only the top screen exists on the stack, so a covered player screen's page is gone: what the screen
-// keeps while covered (its player and telaDesativada) is held here for its stack entry and taken up again
-// by the page built when the entry returns to the top. An entry taken off the stack while covered kills
-// what it held.
+// keeps while covered (its player, and that it was covered) its stack entry keeps as a CoveredPlayer,
+// taken up again by the page built when the entry returns to the top. An entry taken off the stack
+// while covered destroys it, and with it the player it held.
 class Player : public ScreenController {
     Q_OBJECT
     QML_NAMED_ELEMENT(PlayerController)
@@ -56,29 +58,28 @@ protected:
     void onStopRequested() override { kill(); }
 
 private:
-    // What a covered entry keeps while its page is gone.
-    struct Covered {
-        int depth = 0;
-        QPointer<QObject> player;
-        bool canal = false;
-        bool telaDesativada = false;
-    };
+    friend class CoveredPlayer;
 
     void carregaVideo();
     void onRemove();
     void stopWaitingForOrientation();
     bool entryCovered() const;
+    qsizetype entryIndex() const { return m_depth - 1; }
+    CoveredPlayer* keptByEntry() const;
+    void handToEntry();
+    void takeUpFromEntry();
+    void dropFromEntry(QObject* player);
+    void stopPlayersKeptBelow();
     static void killPlayer(QObject* player);
     static void giveDisplayBack();
-    static void watchCoveredEntry();
-
-    static Covered s_covered;
 
     QPointer<QObject> m_videoPlayer;
     bool m_canal = false;
     bool m_telaDesativada = false;
     // The stack depth of this screen's entry, to tell a screen covered from one taken off.
     int m_depth = 0;
+    // The player was handed to the entry, which now decides when it goes.
+    bool m_handedOver = false;
     QMetaObject::Connection m_waitOrientation;
     // The display was turned to full screen landscape for this screen and is to be given back.
     bool m_displayTaken = false;

@@ -2,6 +2,7 @@
 // link names, the delay and its replacement, the record built from the reply, the player on top, the
 // home screen's messages, and leaving a player that a link opened.
 #include "Brivane.h"
+#include "BuildConfig.h"
 #include "CaptureServer.h"
 #include "Main.h"
 #include "communication/BackendCall.h"
@@ -88,6 +89,18 @@ private slots:
         Main::startUp({m_server->url(), QStringLiteral("http://127.0.0.1:1")});
         stack()->setScreenResolver([](const QString&) { return true; });
         stack()->setFirst(Main::FIRST_SCREEN);
+    }
+    // The start-up aims every backend call at the backend given, or at the build's address.
+    void startUpAimsTheBackendCalls() {
+        QCOMPARE(BackendCall::url, m_server->url());
+        QCOMPARE(BackendCall::subPackage, QStringLiteral("mobile"));
+        QCOMPARE(Brivane::urlApp, QStringLiteral("http://127.0.0.1:1"));
+        BackendCall::subPackage.clear();
+        Main::startUp({});
+        QCOMPARE(BackendCall::url, QString::fromLatin1(BuildConfig::backendUrl));
+        QCOMPARE(BackendCall::subPackage, QStringLiteral("mobile"));
+        QCOMPARE(Brivane::urlApp, QString::fromLatin1(BuildConfig::siteUrl));
+        Main::startUp({m_server->url(), QStringLiteral("http://127.0.0.1:1")});
     }
     void cleanup() {
         // Whatever is still pending belongs to this case only.

@@ -1,5 +1,4 @@
 #include "Brivane.h"
-#include "communication/BackendCall.h"
 #include "framework/util/FileAddress.h"
 #include "util/DadosLocais.h"
 
@@ -132,8 +131,6 @@ private slots:
     void startUpFixesAddressesAndVersion() {
         Brivane::startUp(QStringLiteral("http://127.0.0.1:8/sistema/backend"),
                          QStringLiteral("http://127.0.0.1:8"));
-        QCOMPARE(BackendCall::url, QStringLiteral("http://127.0.0.1:8/sistema/backend"));
-        QCOMPARE(BackendCall::subPackage, QStringLiteral("mobile"));
         QCOMPARE(Brivane::urlApp, QStringLiteral("http://127.0.0.1:8"));
         QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$"))
                     .match(Brivane::versaoMobile)

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -15,11 +16,14 @@
 #include <sys/stat.h>
 
 namespace {
-// In the child process: writes numbered values for ever, until the parent kills it.
+// In the child process: writes numbered values for ever, until the parent kills it; the user name and
+// the password always together.
 int runWriter(const QString& directory) {
     DadosLocais::setDirectory(directory);
     for (int i = 0;; ++i) {
-        DadosLocais::gravar(QStringLiteral("usuario"), QStringLiteral("valor-%1").arg(i));
+        const QString value = QStringLiteral("valor-%1").arg(i);
+        DadosLocais::gravar(
+            QVariantMap{{QStringLiteral("usuario"), value}, {QStringLiteral("senha"), value}});
         DadosLocais::gravar(QStringLiteral("listaProdutorasFavoritos"),
                             QStringList{QString::number(i), QString::number(i + 1)});
     }
@@ -191,6 +195,49 @@ private slots:
         QCOMPARE(file.readAll(), stored);
     }
 
+    // Several keys at once are one durable write: every one of them is in the file when it returns,
+    // beside the keys stored before.
+    void severalKeysInOneWrite() {
+        DadosLocais::gravar(QStringLiteral("idioma_preferencia"), QStringLiteral("English"));
+        DadosLocais::gravar(QStringLiteral("cd_idioma_preferencia"), QStringLiteral("2"));
+        const int before = DadosLocais::durableWrites();
+        DadosLocais::gravar(QVariantMap{{QStringLiteral("usuario"), QStringLiteral("ana")},
+                                        {QStringLiteral("senha"), QStringLiteral("d41d8")},
+                                        {QStringLiteral("listaProdutorasFavoritos"), QStringList{"11", "13"}},
+                                        {QStringLiteral("idioma_preferencia"), QString()}});
+        QCOMPARE(DadosLocais::durableWrites(), before + 1);
+        const QJsonObject expected{{"usuario", "ana"},
+                                   {"senha", "d41d8"},
+                                   {"listaProdutorasFavoritos", QJsonArray{"11", "13"}},
+                                   {"idioma_preferencia", ""},
+                                   {"cd_idioma_preferencia", "2"}};
+        QCOMPARE(storedObject(), expected);
+        QVERIFY(!QFile::exists(DadosLocais::filePath() + ".tmp"));
+        DadosLocais::close();
+        QCOMPARE(DadosLocais::retornar(QStringLiteral("listaProdutorasFavoritos")).typeId(),
+                 int(QMetaType::QStringList));
+        QCOMPARE(DadosLocais::retornar(QStringLiteral("usuario")).toString(), QStringLiteral("ana"));
+    }
+
+    // A write that cannot be made leaves the old file whole: all the old values, none of the new ones.
+    // This run goes on with the new values.
+    void failedWriteLeavesTheOldFile() {
+        const QByteArray stored = R"({"senha":"antiga","usuario":"ana"})";
+        writeStore(stored);
+        const QString blocker = DadosLocais::filePath() + ".tmp";
+        QVERIFY(QDir().mkdir(blocker)); // the temporary file cannot be made, even by root
+        DadosLocais::gravar(QVariantMap{{QStringLiteral("usuario"), QStringLiteral("bia")},
+                                        {QStringLiteral("senha"), QStringLiteral("nova")}});
+        QFile file(DadosLocais::filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), stored);
+        QCOMPARE(DadosLocais::retornar(QStringLiteral("usuario")).toString(), QStringLiteral("bia"));
+        QVERIFY(QDir().rmdir(blocker));
+        DadosLocais::close();
+        QCOMPARE(DadosLocais::retornar(QStringLiteral("usuario")).toString(), QStringLiteral("ana"));
+        QCOMPARE(DadosLocais::retornar(QStringLiteral("senha")).toString(), QStringLiteral("antiga"));
+    }
+
     // A process killed in the middle of its writes leaves the old or the new store, never a broken one.
     void killedWriterLeavesAWholeStore() {
         for (int round = 0; round < 12; ++round) {
@@ -208,8 +255,11 @@ private slots:
             const QString value = DadosLocais::retornar(QStringLiteral("usuario")).toString();
             QVERIFY2(storeFiles(m_dir.path()).filter(QStringLiteral(".unreadable-")).isEmpty(),
                      "the store file was broken by the kill");
-            if (QFile::exists(DadosLocais::filePath()))
-                QVERIFY2(value.startsWith(QStringLiteral("valor-")), qPrintable(value));
+            if (!QFile::exists(DadosLocais::filePath()))
+                continue;
+            QVERIFY2(value.startsWith(QStringLiteral("valor-")), qPrintable(value));
+            // Keys written together are stored together.
+            QCOMPARE(DadosLocais::retornar(QStringLiteral("senha")).toString(), value);
         }
     }
 };

@@ -102,6 +102,8 @@ private slots:
         ClosedCallCodes::clear();
         DadosLocais::gravar("listaProdutorasFavoritos", QStringList());
         Brivane::reset();
+        BackendCall::url = m_demo->backendUrl();
+        BackendCall::subPackage = QStringLiteral("mobile");
         Brivane::startUp(m_demo->backendUrl(), m_demo->baseUrl());
         Brivane::usuario = "demo";
         Brivane::senha = Cripto().wmd5("demo");

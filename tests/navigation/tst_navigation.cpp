@@ -3,8 +3,10 @@
 #include "platform/device/SwipeRecognizer.h"
 #include "platform/navigation/ScreenStack.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
+#include <memory>
 
 class TestNavigation : public QObject {
     Q_OBJECT
@@ -57,6 +59,76 @@ private slots:
         QCOMPARE(order,
                  QStringList({"removed Player", "top CanalMidia", "removed CanalMidia,Pesquisa",
                               "top MainView", "top Player", "removed Player,MainView", "top MainView"}));
+    }
+
+    // What an entry keeps lives exactly as long as the entry: through covering and uncovering, until it
+    // leaves the stack in any way, and it is gone by the time the removal is told.
+    void keptObjectGoesWithItsEntry_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("popped") << "pop";
+        QTest::newRow("popped to the first screen") << "popToFirst";
+        QTest::newRow("replaced by a new first screen") << "setFirst";
+    }
+    void keptObjectGoesWithItsEntry() {
+        QFETCH(QString, way);
+        ScreenStack stack;
+        stack.setScreenResolver(known({"MainView", "CanalMidia", "Player", "InfoCanal"}));
+        stack.setFirst("MainView");
+        stack.push("CanalMidia");
+        stack.push("Player");
+        QPointer<QObject> kept = new QObject();
+        stack.keep(2, kept);
+        QCOMPARE(stack.kept(2), kept.data());
+        QCOMPARE(stack.kept(1), nullptr);
+
+        stack.push("InfoCanal");
+        stack.pop();
+        QVERIFY(!kept.isNull());
+        QCOMPARE(stack.kept(2), kept.data());
+        // An entry pushed where a kept one was before starts with nothing.
+        stack.push("InfoCanal");
+        QCOMPARE(stack.kept(3), nullptr);
+        stack.pop();
+
+        bool goneWhenTold = false;
+        connect(&stack, &ScreenStack::removed, this, [&] { goneWhenTold = kept.isNull(); });
+        if (way == "pop")
+            stack.pop();
+        else if (way == "popToFirst")
+            stack.popToFirst();
+        else
+            QVERIFY(stack.setFirst("MainView"));
+        QVERIFY(kept.isNull());
+        QVERIFY(goneWhenTold);
+        QCOMPARE(stack.kept(2), nullptr);
+        stack.push("CanalMidia");
+        stack.push("Player");
+        QCOMPARE(stack.kept(2), nullptr);
+    }
+
+    // Keeping again replaces (and destroys) the old object; taking hands it over; no entry, no keeping.
+    void keptObjectHandedOver() {
+        ScreenStack stack;
+        stack.setScreenResolver(known({"MainView", "Player"}));
+        stack.setFirst("MainView");
+        stack.push("Player");
+        QPointer<QObject> first = new QObject();
+        QPointer<QObject> second = new QObject();
+        stack.keep(1, first);
+        stack.keep(1, first); // the same object again stays
+        QVERIFY(!first.isNull());
+        stack.keep(1, second);
+        QVERIFY(first.isNull());
+        std::unique_ptr<QObject> taken(stack.takeKept(1));
+        QCOMPARE(taken.get(), second.data());
+        QCOMPARE(stack.kept(1), nullptr);
+        stack.pop();
+        QVERIFY(!second.isNull());
+        QCOMPARE(stack.takeKept(1), nullptr);
+
+        QPointer<QObject> orphan = new QObject();
+        stack.keep(5, orphan);
+        QVERIFY(orphan.isNull());
     }
 
     // A screen that does not exist is refused with a message; nothing changes.

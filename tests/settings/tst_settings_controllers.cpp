@@ -205,8 +205,11 @@ private slots:
         login.setTi_usuario(usuario);
         login.setTi_senha(senha);
 
+        const int writesBefore = DadosLocais::durableWrites();
         login.bu_avancarClicked();
         QVERIFY(SettingsFixture::waitIdle(login));
+        // The user name and the password are saved together: one write to the device.
+        QCOMPARE(DadosLocais::durableWrites() - writesBefore, saved ? 1 : 0);
 
         const QList<QJsonObject> calls = m_fixture.callsOf("validaLogin");
         QCOMPARE(calls.size(), sentSenha.isEmpty() ? 0 : 1);
@@ -351,10 +354,12 @@ private slots:
         ConfiguracaoRede rede;
         rede.activate();
         QVERIFY(SettingsFixture::waitIdle(rede));
+        const int writesBefore = DadosLocais::durableWrites();
         rede.listagemTapped(chosen);
         QCOMPARE(SettingsFixture::stackNames().last(),
                  QStringLiteral("ConfiguracaoRede")); // a tap only selects
         rede.executaPassos("V");
+        QCOMPARE(DadosLocais::durableWrites() - writesBefore, saved ? 1 : 0);
         QCOMPARE(SettingsFixture::stackNames().last(), QStringLiteral("Configuracao"));
         QCOMPARE(SettingsFixture::stored("cd_rede_produtora"), finalCode);
         QCOMPARE(SettingsFixture::stored("rede_produtora_abreviado"), finalAbreviado);
@@ -414,8 +419,10 @@ private slots:
         idioma.activate();
         QVERIFY(SettingsFixture::waitIdle(idioma));
         QCOMPARE(idioma.listagemIndex(), 1);
+        const int writesBefore = DadosLocais::durableWrites();
         idioma.listagemTapped(2);
         idioma.executaPassos("A");
+        QCOMPARE(DadosLocais::durableWrites(), writesBefore + 1);
         QCOMPARE(SettingsFixture::stackNames().last(), QStringLiteral("Configuracao"));
         QCOMPARE(SettingsFixture::stored("cd_idioma_preferencia"), QStringLiteral("3"));
         QCOMPARE(SettingsFixture::stored("idioma_preferencia"), QStringLiteral("Español"));
@@ -750,7 +757,10 @@ private slots:
         push({"AssistenteInicialBemVindo", "ConfiguracaoRede", "Ajuda", "AssistenteInicialFim"});
         AssistenteInicialFim fim;
         fim.activate();
+        const int writesBefore = DadosLocais::durableWrites();
         fim.bu_avancarClicked();
+        // The wizard's choices go to the device together: one write.
+        QCOMPARE(DadosLocais::durableWrites(), writesBefore + 1);
         fim.bu_avancarClicked(); // a second tap while the producer loads opens nothing more
         QVERIFY(SettingsFixture::waitIdle(fim));
         QCOMPARE(SettingsFixture::stored("nr_versao_assistente"), QStringLiteral("1.0"));

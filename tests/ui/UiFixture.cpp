@@ -50,9 +50,10 @@ void UiFixture::restart(const QVariantMap& values, const QString& faults) {
     waitIdle();
     DadosLocais::close();
     QFile::remove(DadosLocais::filePath());
-    DadosLocais::gravar(QStringLiteral("nr_versao_assistente"), QStringLiteral("1.0"));
-    for (auto it = values.begin(); it != values.end(); ++it)
-        DadosLocais::gravar(it.key(), it.value());
+    // The wizard counts as done unless values say otherwise.
+    QVariantMap stored{{QStringLiteral("nr_versao_assistente"), QStringLiteral("1.0")}};
+    stored.insert(values);
+    DadosLocais::gravar(stored);
     Brivane::reset();
     Main::startUp({m_demo->backendUrl(), m_demo->baseUrl()});
     Device::instance()->emulateSoftKeyboard(0);

@@ -1,6 +1,7 @@
 #include "platform/navigation/ScreenStack.h"
 
 #include <QRegularExpression>
+#include <utility>
 
 ScreenStack* ScreenStack::instance() {
     static ScreenStack* stack = new ScreenStack();
@@ -22,7 +23,7 @@ bool ScreenStack::push(const QString& name, const QVariantMap& data, Transition 
         emit refused(name, refusalMessage(name));
         return false;
     }
-    m_entries.append(Entry{name, data});
+    m_entries.push_back(Entry{name, data, nullptr});
     emit topChanged(Push, transition);
     return true;
 }
@@ -32,17 +33,16 @@ void ScreenStack::pop(Transition transition) {
         emit exitRequested();
         return;
     }
-    const QString name = m_entries.takeLast().name;
-    emit removed({name});
+    std::vector<Entry> gone = takeEntriesAbove(depth() - 2);
+    finishRemoval(gone);
     emit topChanged(Pop, transition);
 }
 
 void ScreenStack::popToFirst(Transition transition) {
     if (m_entries.size() <= 1)
         return;
-    const QStringList gone = namesAbove(0);
-    m_entries.resize(1);
-    emit removed(gone);
+    std::vector<Entry> gone = takeEntriesAbove(0);
+    finishRemoval(gone);
     emit topChanged(Pop, transition);
 }
 
@@ -51,10 +51,10 @@ bool ScreenStack::setFirst(const QString& name, const QVariantMap& data) {
         emit refused(name, refusalMessage(name));
         return false;
     }
-    const QStringList gone = namesAbove(-1);
-    m_entries = {Entry{name, data}};
-    if (!gone.isEmpty())
-        emit removed(gone);
+    std::vector<Entry> gone = takeEntriesAbove(-1);
+    m_entries.push_back(Entry{name, data, nullptr});
+    if (!gone.empty())
+        finishRemoval(gone);
     emit topChanged(Push, NoTransition);
     return true;
 }
@@ -66,9 +66,42 @@ QStringList ScreenStack::names() const {
     return list;
 }
 
-QStringList ScreenStack::namesAbove(qsizetype index) const {
-    QStringList list;
-    for (qsizetype i = m_entries.size() - 1; i > index; --i)
-        list.append(m_entries.at(i).name);
-    return list;
+void ScreenStack::keep(qsizetype index, QObject* object) {
+    std::unique_ptr<QObject> owned(object);
+    if (!hasEntry(index))
+        return;
+    std::unique_ptr<QObject>& slot = m_entries[size_t(index)].kept;
+    if (slot.get() == object) {
+        owned.release(); // kept already
+        return;
+    }
+    // The old object goes only once the new one is in place: its destruction sees a consistent entry.
+    std::unique_ptr<QObject> previous = std::exchange(slot, std::move(owned));
+}
+
+QObject* ScreenStack::kept(qsizetype index) const {
+    return hasEntry(index) ? m_entries[size_t(index)].kept.get() : nullptr;
+}
+
+QObject* ScreenStack::takeKept(qsizetype index) {
+    return hasEntry(index) ? m_entries[size_t(index)].kept.release() : nullptr;
+}
+
+std::vector<ScreenStack::Entry> ScreenStack::takeEntriesAbove(qsizetype index) {
+    std::vector<Entry> gone;
+    while (depth() - 1 > index) {
+        gone.push_back(std::move(m_entries.back()));
+        m_entries.pop_back();
+    }
+    return gone;
+}
+
+// The stack already holds what remains, so what a kept object does as it goes sees the stack as it is.
+void ScreenStack::finishRemoval(std::vector<Entry>& gone) {
+    QStringList names;
+    for (Entry& entry : gone) {
+        entry.kept.reset();
+        names.append(entry.name);
+    }
+    emit removed(names);
 }

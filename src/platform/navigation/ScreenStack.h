@@ -1,15 +1,21 @@
 #pragma once
 
-#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
+#include <vector>
 
 // The application's stack of screens. It keeps each entry's name and data object; only the top entry is
 // shown, and a screen that returns to the top is built anew from its entry (the QML host listens to
 // topChanged). A push of a name that no screen answers to is refused, so nothing blank is ever shown.
+//
+// Since a covered screen's page is gone, an entry can own one object its screen keeps meanwhile (the
+// player screen keeps an audio-only player that plays on). The object lives as long as the entry: it
+// survives the entry being covered and uncovered, and is destroyed when the entry leaves the stack,
+// however it goes (popped, popped to the first screen, replaced by a new first screen).
 class ScreenStack : public QObject {
     Q_OBJECT
     Q_PROPERTY(int depth READ depth NOTIFY topChanged)
@@ -21,10 +27,6 @@ public:
     enum Operation { Push, Pop };
     Q_ENUM(Operation)
 
-    struct Entry {
-        QString name;
-        QVariantMap data;
-    };
     // Whether a screen of that name can be built.
     using ScreenResolver = std::function<bool(const QString& name)>;
 
@@ -46,9 +48,17 @@ public:
     void requestStop() { emit stopRequested(); }
 
     int depth() const { return int(m_entries.size()); }
-    QString topName() const { return m_entries.isEmpty() ? QString() : m_entries.last().name; }
-    QVariantMap topData() const { return m_entries.isEmpty() ? QVariantMap() : m_entries.last().data; }
+    QString topName() const { return m_entries.empty() ? QString() : m_entries.back().name; }
+    QVariantMap topData() const { return m_entries.empty() ? QVariantMap() : m_entries.back().data; }
     Q_INVOKABLE QStringList names() const;
+
+    // The entry at index (0 is the first screen) takes object over; one it kept before is destroyed.
+    // With no entry there, object is destroyed at once.
+    void keep(qsizetype index, QObject* object);
+    // What the entry at index keeps, or null.
+    QObject* kept(qsizetype index) const;
+    // What the entry at index keeps, handed to the caller, who owns it from now on; null if nothing.
+    QObject* takeKept(qsizetype index);
 
     // The refusal text for a screen that does not exist.
     static QString refusalMessage(const QString& name);
@@ -59,13 +69,23 @@ signals:
     void exitRequested();
     // Entries taken off the stack (by a pop, a pop to the first screen or a new first screen), top
     // first; sent before topChanged, while the stack already holds what remains.
+    // The objects those entries kept are destroyed just before.
     void removed(const QStringList& names);
     void stopRequested();
 
 private:
-    // The names of the entries above index, top first.
-    QStringList namesAbove(qsizetype index) const;
+    struct Entry {
+        QString name;
+        QVariantMap data;
+        std::unique_ptr<QObject> kept;
+    };
 
-    QList<Entry> m_entries;
+    bool hasEntry(qsizetype index) const { return index >= 0 && index < depth(); }
+    // The entries above index, taken off the stack, top first.
+    std::vector<Entry> takeEntriesAbove(qsizetype index);
+    // Destroys what the entries taken off kept, then tells which they were.
+    void finishRemoval(std::vector<Entry>& gone);
+
+    std::vector<Entry> m_entries;
     ScreenResolver m_resolver;
 };
