@@ -54,8 +54,10 @@ FlvTagReader::Status FlvTagReader::feed(const QByteArray& bytes, QList<FlvTagDat
     // Nothing pending: the appended bytes are read where they are (a shared copy).
     if (m_buffer.isEmpty())
         m_buffer = bytes;
-    else
+    else {
         m_buffer.append(bytes);
+        m_copied += bytes.size();
+    }
     Step step = Step::Progress;
     while (step == Step::Progress) {
         switch (m_phase) {
@@ -77,6 +79,7 @@ FlvTagReader::Status FlvTagReader::feed(const QByteArray& bytes, QList<FlvTagDat
         m_pos = 0;
     } else if (m_pos > m_buffer.size() / 2) {
         m_buffer = m_buffer.mid(m_pos);
+        m_copied += m_buffer.size();
         m_pos = 0;
     }
     return m_status;
@@ -172,6 +175,7 @@ FlvTagReader::Step FlvTagReader::readTag(QList<FlvTagData>& tags) {
                                QByteArray(m_buffer.constData() + m_pos + kTagHeaderSize, size),
                                m_lossPending});
         m_lossPending = false;
+        m_copied += size;
     }
     m_pos += kTagHeaderSize + size + kPreviousTagSize;
     m_skippedRun = 0;

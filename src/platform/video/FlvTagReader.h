@@ -31,6 +31,8 @@ public:
     int losses() const { return m_losses; }
     qint64 skippedBytes() const { return m_skipped; }
     qsizetype pendingBytes() const { return m_buffer.size() - m_pos; }
+    // Bytes of the stream this reader copied since it was made (the engine benchmark reads it).
+    qint64 copiedBytes() const { return m_copied; }
 
 private:
     enum class Phase { Header, Tags, Resync };
@@ -59,4 +61,5 @@ private:
     bool m_lossPending = false;
     qint64 m_lastTimestamp = -1;
     qint64 m_wrapOffset = 0;
+    qint64 m_copied = 0;
 };

@@ -73,6 +73,9 @@ public:
     qint64 framesPresented() const { return m_presenter.picturesShown(); }
     qint64 framesSkipped() const { return m_presenter.picturesSkipped(); }
     qint64 soundBlocksPlayed() const { return m_presenter.soundBlocksPlayed(); }
+    // Bytes of appended media copied on their way to the decoders (by the tag reader and into the
+    // decoders' packets), for the engine benchmark.
+    qint64 copiedBytes() const { return m_reader.copiedBytes() + m_decoders.copiedBytes(); }
     // Why the stream failed (after streamFailed), for the people who look into it.
     const QString& failure() const { return m_failure; }
 
