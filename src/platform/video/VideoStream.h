@@ -51,6 +51,8 @@ public:
 
     // --- operations
     void play();
+    // The bytes are shared, not copied, until their samples are decoded: an array of its own, not raw
+    // data.
     void appendBytes(const QByteArray& bytes);
     void appendAction(AppendAction action);
     void seek(double seconds);
@@ -100,7 +102,7 @@ private:
     bool isActive() const { return m_state == State::Buffering || m_state == State::Playing; }
     void notify(std::function<void()> report);
     void readTags(const QList<FlvTagData>& tags);
-    void acceptUnit(const ElementaryUnit& unit);
+    void acceptUnit(const ElementaryUnit& unit, qsizetype tagLength);
     PcmFormat openSound();
     void tick();
     void checkFailures();
