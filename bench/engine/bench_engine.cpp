@@ -10,6 +10,8 @@
 //    it comes off the network to the decoder's packet, for each kind of stream as the players hand it
 //    over; what the player does before the engine is counted here, what the engine does by its own
 //    count. The peer is the one copy no path can avoid: into the decoder's padded packet.
+//    ondemand_flv_behind_marker: the on-demand pieces appended from behind their marker instead of
+//    cut (appendBytes(piece, 1)), so that the player copies nothing.
 // Surface and memory figures come from child runs of this program (one platform per process).
 #include "BareDecodeLoop.h"
 #include "BenchStream.h"
@@ -50,16 +52,21 @@ struct EngineRun {
     qint64 copied = 0; // by the engine, from appendBytes to the decoders' packets
 };
 
-// The engine's bytes, one piece after another; nothing once they are all handed over.
-using PieceSource = std::function<std::optional<QByteArray>()>;
+// The engine's bytes, one piece after another (each appended from `from` on); nothing once they are
+// all handed over.
+struct Piece {
+    QByteArray bytes;
+    qsizetype from = 0;
+};
+using PieceSource = std::function<std::optional<Piece>()>;
 
 PieceSource chunksOf(const QByteArray& flv) {
     constexpr qsizetype kChunk = 64 * 1024;
-    return [&flv, at = qsizetype(0)]() mutable -> std::optional<QByteArray> {
+    return [&flv, at = qsizetype(0)]() mutable -> std::optional<Piece> {
         if (at >= flv.size())
             return std::nullopt;
         at += kChunk;
-        return flv.mid(at - kChunk, kChunk);
+        return Piece{flv.mid(at - kChunk, kChunk)};
     };
 }
 
@@ -83,13 +90,13 @@ EngineRun runEngine(const PieceSource& next, bool paced) {
         bool ended = false;
         while (!done) {
             while (!ended && (!paced || stream.bufferLength() < 5.0)) {
-                const std::optional<QByteArray> piece = next();
+                const std::optional<Piece> piece = next();
                 if (!piece) {
                     stream.appendAction(VideoStream::AppendAction::EndSequence);
                     ended = true;
                     break;
                 }
-                stream.appendBytes(*piece);
+                stream.appendBytes(piece->bytes, piece->from);
             }
             clock.advance(10);
         }
@@ -363,7 +370,7 @@ struct CopyCount {
     EngineRun run;
 };
 
-enum class Handover { LiveMp4, LiveFlv, OnDemandFlv };
+enum class Handover { LiveMp4, LiveFlv, OnDemandFlv, OnDemandFlvBehindMarker };
 
 // Feeds `pieces` as the player of `kind` hands them over, counting the bytes it copies on the way.
 CopyCount countCopies(const QList<QByteArray>& pieces, Handover kind) {
@@ -373,27 +380,30 @@ CopyCount countCopies(const QList<QByteArray>& pieces, Handover kind) {
     FLVConverter converter;
     qsizetype next = 0;
     count.run = runEngine(
-        [&]() -> std::optional<QByteArray> {
+        [&]() -> std::optional<Piece> {
             if (next >= pieces.size())
                 return std::nullopt;
             const QByteArray& piece = pieces[next++];
             switch (kind) {
             case Handover::LiveFlv:
-                return piece;
+                return Piece{piece};
             case Handover::LiveMp4: {
                 // The converter writes every byte it answers: the samples come out of the mdat.
                 ByteBuffer input(piece);
                 const ByteBuffer flv = converter.convert(input);
                 const QByteArray bytes = flv.toByteArray();
                 count.byPlayer += flv.length() + copiedUnlessShared(bytes, flv.data());
-                return bytes;
+                return Piece{bytes};
             }
             case Handover::OnDemandFlv: {
                 // The on-demand player strips the marker with mid(1).
                 const QByteArray bytes = piece.mid(1);
                 count.byPlayer += copiedUnlessShared(bytes, piece.constData() + 1);
-                return bytes;
+                return Piece{bytes};
             }
+            case Handover::OnDemandFlvBehindMarker:
+                // The piece as it came, appended from behind its marker.
+                return Piece{piece, 1};
             }
             return std::nullopt;
         },
@@ -432,6 +442,10 @@ BENCHMARK_CAPTURE(BM_BytesCopied, live_flv, Handover::LiveFlv)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BytesCopied, ondemand_flv, Handover::OnDemandFlv)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BytesCopied, ondemand_flv_behind_marker, Handover::OnDemandFlvBehindMarker)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

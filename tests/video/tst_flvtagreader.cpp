@@ -55,14 +55,16 @@ struct SplitReading : Reading {
     qint64 copied = 0;
 };
 
-// Reads `bytes` in two appends, cut at `split`; the second piece stays alive for the caller to look at.
-SplitReading readSplit(const QByteArray& bytes, qsizetype split, QByteArray* second = nullptr) {
+// Reads `bytes` in two appends, cut at `split`, each piece behind `head` (read from behind it); the
+// second piece stays alive for the caller to look at.
+SplitReading readSplit(const QByteArray& bytes, qsizetype split, const QByteArray& head,
+                       QByteArray* second = nullptr) {
     FlvTagReader reader;
     reader.expectHeader();
     SplitReading reading;
-    const QByteArray pieces[] = {bytes.left(split), bytes.mid(split)};
+    const QByteArray pieces[] = {head + bytes.left(split), head + bytes.mid(split)};
     for (const QByteArray& piece : pieces)
-        reading.status = reader.feed(piece, reading.tags);
+        reading.status = reader.feed(piece, reading.tags, head.size());
     if (second)
         *second = pieces[1];
     reading.losses = reader.losses();
@@ -136,9 +138,9 @@ private slots:
     }
     void readsTheSameCutAtAnyByte() {
         QFETCH(QByteArray, bytes);
-        const SplitReading whole = readSplit(bytes, bytes.size());
+        const SplitReading whole = readSplit(bytes, bytes.size(), {});
         for (qsizetype split = 0; split <= bytes.size(); ++split) {
-            const SplitReading cut = readSplit(bytes, split);
+            const SplitReading cut = readSplit(bytes, split, {});
             const QByteArray where = "cut at " + QByteArray::number(split);
             QVERIFY2(sameTags(cut.tags, whole.tags), where);
             QVERIFY2(cut.status == whole.status, where);
@@ -152,17 +154,24 @@ private slots:
 
     // The tags lie in the appended bytes themselves; the only bytes copied are those of the one header
     // or tag that the cut falls in (and once more the few of its first 11 that came before its length
-    // was known).
+    // was known). Pieces behind a marker byte, read from behind it, are no different.
+    void copiesOnlyWhatTheCutSplits_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::newRow("bare pieces") << QByteArray();
+        QTest::newRow("pieces behind a marker") << QByteArray(1, char(0xF1));
+    }
     void copiesOnlyWhatTheCutSplits() {
+        QFETCH(QByteArray, head);
         const QByteArray a = audioTag(0, 40), b = tag(9, 40, QByteArray(300, char(0x27))),
                          c = audioTag(80, 1);
         const QByteArray bytes = fileHeader() + a + b + c;
         const QList<qsizetype> ends{13, 13 + a.size(), 13 + a.size() + b.size(), bytes.size()};
         for (qsizetype split = 0; split <= bytes.size(); ++split) {
             QByteArray second;
-            const SplitReading reading = readSplit(bytes, split, &second);
+            const SplitReading reading = readSplit(bytes, split, head, &second);
             const QByteArray where = "cut at " + QByteArray::number(split);
             QCOMPARE(reading.tags.size(), 3);
+            QVERIFY2(sameTags(reading.tags, readSplit(bytes, bytes.size(), {}).tags), where);
             qsizetype start = 0;
             qint64 straddling = 0;
             for (const qsizetype end : ends) {

@@ -49,10 +49,11 @@ void FlvTagReader::reset(Phase phase) {
     m_wrapOffset = 0;
 }
 
-FlvTagReader::Status FlvTagReader::feed(const QByteArray& bytes, QList<FlvTagData>& tags) {
-    if (m_status != Status::Reading || bytes.isEmpty())
+FlvTagReader::Status FlvTagReader::feed(const QByteArray& bytes, QList<FlvTagData>& tags, qsizetype from) {
+    from = qBound<qsizetype>(0, from, bytes.size());
+    if (m_status != Status::Reading || from == bytes.size())
         return m_status;
-    const qsizetype used = pendingBytes() > 0 ? completeTail(bytes, tags) : 0;
+    const qsizetype used = pendingBytes() > 0 ? completeTail(bytes, from, tags) : from;
     if (m_status == Status::Reading && used < bytes.size()) {
         // Nothing is pending any more: the rest is read where it is.
         m_buffer = bytes;
@@ -63,10 +64,10 @@ FlvTagReader::Status FlvTagReader::feed(const QByteArray& bytes, QList<FlvTagDat
     return m_status;
 }
 
-// Gives the pending tail the bytes it waits for, no more, until it is read through (or `bytes` runs
-// out); answers how many of `bytes` it took.
-qsizetype FlvTagReader::completeTail(const QByteArray& bytes, QList<FlvTagData>& tags) {
-    qsizetype used = 0;
+// Gives the pending tail the bytes from `from` on that it waits for, no more, until it is read through
+// (or `bytes` runs out); answers where in `bytes` it stopped.
+qsizetype FlvTagReader::completeTail(const QByteArray& bytes, qsizetype from, QList<FlvTagData>& tags) {
+    qsizetype used = from;
     while (m_status == Status::Reading && pendingBytes() > 0 && used < bytes.size()) {
         const qsizetype count = qMin(bytes.size() - used, m_needUntil - m_buffer.size());
         Q_ASSERT(count > 0);

@@ -26,9 +26,10 @@ public:
     // The next bytes start at a tag (after ResetSeek); a header there is accepted as well.
     void expectTags();
 
-    // Takes more bytes and appends every tag completed by them to `tags`. The bytes must be an array
-    // of its own, not raw data: the tags refer to them.
-    Status feed(const QByteArray& bytes, QList<FlvTagData>& tags);
+    // Takes more bytes, those of `bytes` from `from` on, and appends every tag completed by them to
+    // `tags`. The bytes must be an array of its own, not raw data: the tags refer to them. Starting
+    // further in spares a caller the copy that cutting off a piece's head (a marker) would take.
+    Status feed(const QByteArray& bytes, QList<FlvTagData>& tags, qsizetype from = 0);
 
     Status status() const { return m_status; }
     // How many times bytes were skipped to find the next tag since the last reset.
@@ -44,7 +45,7 @@ private:
     enum class Step { Progress, NeedMore, Stop };
 
     void reset(Phase phase);
-    qsizetype completeTail(const QByteArray& bytes, QList<FlvTagData>& tags);
+    qsizetype completeTail(const QByteArray& bytes, qsizetype from, QList<FlvTagData>& tags);
     void growTail(const char* bytes, qsizetype count);
     void moveTail();
     void keepUnreadTail();

@@ -81,7 +81,7 @@ void VideoStream::play() {
     notify([this] { emit playStarted(); });
 }
 
-void VideoStream::appendBytes(const QByteArray& bytes) {
+void VideoStream::appendBytes(const QByteArray& bytes, qsizetype from) {
     if (m_state == State::Idle) {
         notify([this] {
             emit errorReport(VideoErrorKind::IoError, QStringLiteral("bytes appended before play"));
@@ -91,7 +91,7 @@ void VideoStream::appendBytes(const QByteArray& bytes) {
     if (!isActive())
         return;
     QList<FlvTagData> tags;
-    const FlvTagReader::Status status = m_reader.feed(bytes, tags);
+    const FlvTagReader::Status status = m_reader.feed(bytes, tags, from);
     readTags(tags);
     if (status == FlvTagReader::Status::NotFlv)
         fail(QStringLiteral("the stream does not start with an FLV header"));

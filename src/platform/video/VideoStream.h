@@ -51,9 +51,10 @@ public:
 
     // --- operations
     void play();
-    // The bytes are shared, not copied, until their samples are decoded: an array of its own, not raw
-    // data.
-    void appendBytes(const QByteArray& bytes);
+    // The bytes of `bytes` from `from` on. They are shared, not copied, until their samples are
+    // decoded: an array of its own, not raw data. A piece with a head that is not part of the stream
+    // (a marker) is appended from behind it rather than cut, which would copy it.
+    void appendBytes(const QByteArray& bytes, qsizetype from = 0);
     void appendAction(AppendAction action);
     void seek(double seconds);
     void pause();
