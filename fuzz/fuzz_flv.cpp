@@ -91,7 +91,8 @@ Reading readWhole(const uint8_t* data, size_t size, bool afterSeek, Pieces& piec
 }
 
 bool sameTag(const FlvTagData& a, const FlvTagData& b) {
-    return a.type == b.type && a.timestamp == b.timestamp && a.body == b.body && a.afterLoss == b.afterLoss;
+    return a.type == b.type && a.timestamp == b.timestamp && a.body() == b.body() &&
+           a.afterLoss == b.afterLoss;
 }
 
 void compare(const Reading& pieces, const Reading& whole) {
@@ -111,7 +112,9 @@ void checkTags(const Reading& reading) {
         require(tag.type == FlvTagData::Audio || tag.type == FlvTagData::Video ||
                     tag.type == FlvTagData::Script,
                 "known tag type");
-        require(tag.body.size() <= FlvTagReader::kMaxTagSize, "tag body within the limit");
+        require(tag.length <= FlvTagReader::kMaxTagSize, "tag body within the limit");
+        require(tag.offset >= 0 && tag.offset + tag.length <= tag.buffer.size(),
+                "tag body inside its buffer");
         require(tag.timestamp >= 0, "time not negative");
     }
     if (reading.status == FlvTagReader::Status::Lost)
@@ -121,12 +124,13 @@ void checkTags(const Reading& reading) {
 void readUnits(const QList<FlvTagData>& tags, Pieces& pieces) {
     for (const FlvTagData& tag : tags) {
         FlvTagData exact = tag;
-        exact.body =
-            pieces.add(reinterpret_cast<const uint8_t*>(tag.body.constData()), size_t(tag.body.size()));
+        exact.buffer = pieces.add(tag.data(), size_t(tag.length));
+        exact.offset = 0;
         const ElementaryUnit unit = FlvElementaryReader::read(exact);
         if (unit.kind == ElementaryUnit::Kind::Nothing)
             continue;
-        require(unit.offset >= 0 && unit.offset < unit.body.size(), "payload inside the body");
+        require(unit.size() > 0 && unit.offset >= 0 && unit.offset + unit.size() <= exact.length,
+                "payload inside the body");
         require(unit.dts == tag.timestamp, "decoding time of the tag");
         if (unit.kind == ElementaryUnit::Kind::VideoConfig)
             require(FlvElementaryReader::isAvcConfig(unit.data(), unit.size()), "a valid AVC configuration");

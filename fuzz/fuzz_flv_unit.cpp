@@ -22,7 +22,9 @@ void checkUnit(const FlvTagData& tag, const ElementaryUnit& unit) {
     require(tag.type == FlvTagData::Audio || tag.type == FlvTagData::Video,
             "a unit only from sound or picture");
     require(unit.isVideo() == (tag.type == FlvTagData::Video), "the unit of the tag's kind");
-    require(unit.offset >= 0 && unit.offset < unit.body.size(), "payload inside the body");
+    require(unit.size() > 0 && unit.offset >= tag.offset &&
+                unit.offset + unit.size() <= tag.offset + tag.length,
+            "payload inside the body");
     require(unit.dts == tag.timestamp, "decoding time of the tag");
     if (unit.kind == ElementaryUnit::Kind::VideoConfig)
         require(FlvElementaryReader::isAvcConfig(unit.data(), unit.size()), "a valid AVC configuration");
@@ -46,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FlvTagData tag;
     tag.type = data[0];
     tag.timestamp = qFromBigEndian<quint32>(data + 1);
-    tag.body = QByteArray::fromRawData(block.get(), qsizetype(bodySize));
+    tag.buffer = QByteArray::fromRawData(block.get(), qsizetype(bodySize));
+    tag.length = qsizetype(bodySize);
     checkUnit(tag, FlvElementaryReader::read(tag));
 
     FlvElementaryReader::isAvcConfig(body, qsizetype(bodySize));

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <cstring>
+#include <functional>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -13,12 +14,8 @@ extern "C" {
 
 namespace benchstream {
 
-QString path() {
-    const QString file = QDir::temp().filePath(
-        QStringLiteral("merovantv-bench-engine-%1x%2-%3s.flv").arg(kWidth).arg(kHeight).arg(kSeconds));
-    if (QFile::exists(file))
-        return file;
-    av_log_set_level(AV_LOG_QUIET);
+namespace {
+mediagen::Options options() {
     mediagen::Options options;
     options.seconds = kSeconds;
     options.width = kWidth;
@@ -27,23 +24,57 @@ QString path() {
     options.audio = false;
     options.videoBitrateKbps = 2500;
     options.fragmentSeconds = 2.0;
+    return options;
+}
+
+// The file `name` in the temporary folder, made by `make` when it is not there yet.
+QString keptFile(const QString& name, const std::function<std::optional<QByteArray>(QString*)>& make) {
+    const QString file = QDir::temp().filePath(name);
+    if (QFile::exists(file))
+        return file;
+    av_log_set_level(AV_LOG_QUIET);
     QString error;
-    const std::optional<QByteArray> flv = mediagen::makeFlv(options, &error);
-    if (!flv)
+    const std::optional<QByteArray> bytes = make(&error);
+    if (!bytes)
         qFatal("mediagen: %s", qPrintable(error));
     QFile out(file + QStringLiteral(".part"));
-    if (!out.open(QIODevice::WriteOnly) || out.write(*flv) != flv->size())
+    if (!out.open(QIODevice::WriteOnly) || out.write(*bytes) != bytes->size())
         qFatal("cannot write %s", qPrintable(out.fileName()));
     out.close();
     QFile::rename(out.fileName(), file);
     return file;
 }
 
-QByteArray bytes() {
-    QFile file(path());
+QByteArray readAll(const QString& path) {
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot read %s", qPrintable(file.fileName()));
     return file.readAll();
+}
+
+QString baseName() {
+    return QStringLiteral("merovantv-bench-engine-%1x%2-%3s").arg(kWidth).arg(kHeight).arg(kSeconds);
+}
+} // namespace
+
+QString path() {
+    return keptFile(baseName() + QStringLiteral(".flv"),
+                    [](QString* error) { return mediagen::makeFlv(options(), error); });
+}
+
+QByteArray bytes() {
+    return readAll(path());
+}
+
+QList<QByteArray> mp4Pieces() {
+    const QString file = keptFile(baseName() + QStringLiteral(".mp4"), [](QString* error) {
+        return mediagen::makeFragmentedMp4File(options(), error);
+    });
+    QString error;
+    const std::optional<mediagen::FragmentedMp4> mp4 = mediagen::splitAtMoof(readAll(file), &error);
+    if (!mp4)
+        qFatal("%s: %s", qPrintable(file), qPrintable(error));
+    return QList<QByteArray>{mp4->init} + mp4->fragments;
 }
 
 namespace {

@@ -6,6 +6,12 @@
 //    (process CPU per frame drawn, less a window redrawing a plain rectangle), against converting the
 //    frame to RGB at full size on the CPU.
 //  - PeakMemory: the engine's peak memory with the stream appended at once and paced.
+//  - BytesCopied/live_mp4, live_flv, ondemand_flv: bytes copied per byte received, from the piece as
+//    it comes off the network to the decoder's packet, for each kind of stream as the players hand it
+//    over; what the player does before the engine is counted here, what the engine does by its own
+//    count. The peer is the one copy no path can avoid: into the decoder's padded packet.
+//    ondemand_flv_behind_marker: the on-demand pieces appended from behind their marker instead of
+//    cut (appendBytes(piece, 1)), so that the player copies nothing.
 // Surface and memory figures come from child runs of this program (one platform per process).
 #include "BareDecodeLoop.h"
 #include "BenchStream.h"
@@ -14,6 +20,7 @@
 #include "platform/video/VideoConnection.h"
 #include "platform/video/VideoStream.h"
 #include "platform/video/VideoSurface.h"
+#include "tv/util/flv/FLVConverter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -27,7 +34,9 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <ctime>
+#include <functional>
 #include <iostream>
+#include <optional>
 
 namespace {
 
@@ -40,12 +49,30 @@ double processCpuSeconds() {
 struct EngineRun {
     qint64 frames = 0;
     bool failed = false;
+    qint64 copied = 0; // by the engine, from appendBytes to the decoders' packets
 };
+
+// The engine's bytes, one piece after another (each appended from `from` on); nothing once they are
+// all handed over.
+struct Piece {
+    QByteArray bytes;
+    qsizetype from = 0;
+};
+using PieceSource = std::function<std::optional<Piece>()>;
+
+PieceSource chunksOf(const QByteArray& flv) {
+    constexpr qsizetype kChunk = 64 * 1024;
+    return [&flv, at = qsizetype(0)]() mutable -> std::optional<Piece> {
+        if (at >= flv.size())
+            return std::nullopt;
+        at += kChunk;
+        return Piece{flv.mid(at - kChunk, kChunk)};
+    };
+}
 
 // Plays the whole stream headless on a manual clock, as fast as decoding goes. Paced: appends only
 // while less than five seconds are buffered, as the players do.
-EngineRun runEngine(const QByteArray& flv, bool paced) {
-    constexpr qsizetype kChunk = 64 * 1024;
+EngineRun runEngine(const PieceSource& next, bool paced) {
     ManualTimeSource clock;
     TimeSource::setInstance(&clock);
     EngineRun result;
@@ -60,20 +87,21 @@ EngineRun runEngine(const QByteArray& flv, bool paced) {
         QObject::connect(&stream, &VideoStream::streamFailed, [&] { done = result.failed = true; });
         stream.setBufferTime(1.0);
         stream.play();
-        qsizetype at = 0;
         bool ended = false;
         while (!done) {
-            while (at < flv.size() && (!paced || stream.bufferLength() < 5.0)) {
-                stream.appendBytes(flv.mid(at, kChunk));
-                at += kChunk;
-            }
-            if (at >= flv.size() && !ended) {
-                stream.appendAction(VideoStream::AppendAction::EndSequence);
-                ended = true;
+            while (!ended && (!paced || stream.bufferLength() < 5.0)) {
+                const std::optional<Piece> piece = next();
+                if (!piece) {
+                    stream.appendAction(VideoStream::AppendAction::EndSequence);
+                    ended = true;
+                    break;
+                }
+                stream.appendBytes(piece->bytes, piece->from);
             }
             clock.advance(10);
         }
         result.frames = stream.framesPresented();
+        result.copied = stream.copiedBytes();
     }
     TimeSource::setInstance(nullptr);
     return result;
@@ -116,7 +144,7 @@ qint64 statusKb(const char* key) {
 int childMemory(bool paced) {
     const QByteArray flv = benchstream::bytes();
     const qint64 before = statusKb("VmRSS:");
-    const EngineRun run = runEngine(flv, paced);
+    const EngineRun run = runEngine(chunksOf(flv), paced);
     const qint64 peak = statusKb("VmHWM:");
     std::cout << "frames=" << run.frames << "\n"
               << "input_mb=" << flv.size() / 1048576.0 << "\n"
@@ -216,7 +244,7 @@ void BM_DecodePath(benchmark::State& state) {
         const double t0 = processCpuSeconds();
         bareFrames = BareDecodeLoop::run(packets);
         const double t1 = processCpuSeconds();
-        const EngineRun run = runEngine(flv, false);
+        const EngineRun run = runEngine(chunksOf(flv), false);
         const double t2 = processCpuSeconds();
         if (run.failed || run.frames != bareFrames)
             state.SkipWithError("the engine did not present every frame");
@@ -295,6 +323,132 @@ BENCHMARK_CAPTURE(BM_PeakMemory, appended_paced, true)
     ->Unit(benchmark::kSecond);
 
 } // namespace
+// --- bytes copied
+
+quint32 be24(const char* p) {
+    const auto* u = reinterpret_cast<const uchar*>(p);
+    return (quint32(u[0]) << 16) | (quint32(u[1]) << 8) | u[2];
+}
+
+// A live FLV channel's pieces: the head (file header, sequence headers), then one piece per group of
+// pictures, each made of whole tags.
+QList<QByteArray> livePieces(const QByteArray& flv) {
+    constexpr qsizetype kFileStart = 13, kTagHeader = 11, kTrailer = 4;
+    QList<QByteArray> pieces;
+    qsizetype pieceStart = 0;
+    for (qsizetype at = kFileStart; at + kTagHeader <= flv.size();) {
+        const char* tag = flv.constData() + at;
+        const qsizetype body = be24(tag + 1);
+        const bool keyPicture = tag[0] == 9 && (uchar(tag[kTagHeader]) >> 4) == 1 && tag[kTagHeader + 1] == 1;
+        if (keyPicture && at > pieceStart) {
+            pieces.append(flv.mid(pieceStart, at - pieceStart));
+            pieceStart = at;
+        }
+        at += kTagHeader + body + kTrailer;
+    }
+    pieces.append(flv.mid(pieceStart));
+    return pieces;
+}
+
+// An on-demand FLV file's pieces as the service sends them: the file cut every 65000 bytes, wherever
+// that falls, each piece behind its one-byte marker.
+QList<QByteArray> onDemandPieces(const QByteArray& flv) {
+    constexpr qsizetype kPieceSize = 65000;
+    QList<QByteArray> pieces;
+    for (qsizetype at = 0; at < flv.size(); at += kPieceSize)
+        pieces.append(char(0xF1) + flv.mid(at, kPieceSize));
+    return pieces;
+}
+
+qint64 copiedUnlessShared(const QByteArray& out, const void* in) {
+    return out.constData() == in ? 0 : out.size();
+}
+
+struct CopyCount {
+    qint64 received = 0;
+    qint64 byPlayer = 0;
+    EngineRun run;
+};
+
+enum class Handover { LiveMp4, LiveFlv, OnDemandFlv, OnDemandFlvBehindMarker };
+
+// Feeds `pieces` as the player of `kind` hands them over, counting the bytes it copies on the way.
+CopyCount countCopies(const QList<QByteArray>& pieces, Handover kind) {
+    CopyCount count;
+    for (const QByteArray& piece : pieces)
+        count.received += piece.size();
+    FLVConverter converter;
+    qsizetype next = 0;
+    count.run = runEngine(
+        [&]() -> std::optional<Piece> {
+            if (next >= pieces.size())
+                return std::nullopt;
+            const QByteArray& piece = pieces[next++];
+            switch (kind) {
+            case Handover::LiveFlv:
+                return Piece{piece};
+            case Handover::LiveMp4: {
+                // The converter writes every byte it answers: the samples come out of the mdat.
+                ByteBuffer input(piece);
+                const ByteBuffer flv = converter.convert(input);
+                const QByteArray bytes = flv.toByteArray();
+                count.byPlayer += flv.length() + copiedUnlessShared(bytes, flv.data());
+                return Piece{bytes};
+            }
+            case Handover::OnDemandFlv: {
+                // The on-demand player strips the marker with mid(1).
+                const QByteArray bytes = piece.mid(1);
+                count.byPlayer += copiedUnlessShared(bytes, piece.constData() + 1);
+                return Piece{bytes};
+            }
+            case Handover::OnDemandFlvBehindMarker:
+                // The piece as it came, appended from behind its marker.
+                return Piece{piece, 1};
+            }
+            return std::nullopt;
+        },
+        true);
+    return count;
+}
+
+void BM_BytesCopied(benchmark::State& state, Handover kind) {
+    const QList<QByteArray> pieces = kind == Handover::LiveMp4   ? benchstream::mp4Pieces()
+                                     : kind == Handover::LiveFlv ? livePieces(benchstream::bytes())
+                                                                 : onDemandPieces(benchstream::bytes());
+    CopyCount count;
+    for (auto _ : state) {
+        const double t0 = processCpuSeconds();
+        count = countCopies(pieces, kind);
+        state.SetIterationTime(processCpuSeconds() - t0);
+    }
+    if (count.run.failed || count.run.frames == 0) {
+        state.SkipWithError("the engine did not play the stream");
+        return;
+    }
+    const double received = double(count.received);
+    state.counters["pieces"] = double(pieces.size());
+    state.counters["frames"] = double(count.run.frames);
+    state.counters["received_mb"] = received / 1048576.0;
+    state.counters["player_copies_per_byte"] = double(count.byPlayer) / received;
+    state.counters["engine_copies_per_byte"] = double(count.run.copied) / received;
+    state.counters["copies_per_byte"] = double(count.byPlayer + count.run.copied) / received;
+}
+BENCHMARK_CAPTURE(BM_BytesCopied, live_mp4, Handover::LiveMp4)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BytesCopied, live_flv, Handover::LiveFlv)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BytesCopied, ondemand_flv, Handover::OnDemandFlv)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BytesCopied, ondemand_flv_behind_marker, Handover::OnDemandFlvBehindMarker)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     const QStringList args = [&] {
@@ -310,7 +464,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (args.value(0) == QLatin1String("--child-memory"))
         return childMemory(args.value(1) == QLatin1String("paced"));
-    benchstream::path(); // made before any measurement
+    // The streams are made before any measurement.
+    benchstream::path();
+    benchstream::mp4Pieces();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -14,11 +14,21 @@ const QByteArray kAvcConfig = QByteArray::fromHex("0164001effe100046764001e01000
 const QByteArray kAvcSample = QByteArray::fromHex("000000026588"
                                                   "00000003419a22");
 
+FlvTagData tagOf(quint8 type, const QByteArray& body, qint64 timestamp) {
+    return FlvTagData{type, timestamp, body, 0, body.size()};
+}
 FlvTagData video(const QByteArray& header, const QByteArray& payload, qint64 timestamp = 1000) {
-    return FlvTagData{FlvTagData::Video, timestamp, QByteArray::fromHex(header) + payload};
+    return tagOf(FlvTagData::Video, QByteArray::fromHex(header) + payload, timestamp);
 }
 FlvTagData audio(const QByteArray& header, const QByteArray& payload, qint64 timestamp = 1000) {
-    return FlvTagData{FlvTagData::Audio, timestamp, QByteArray::fromHex(header) + payload};
+    return tagOf(FlvTagData::Audio, QByteArray::fromHex(header) + payload, timestamp);
+}
+// The same tag with its body in the middle of a larger piece, as the tag reader gives it.
+FlvTagData inPiece(const FlvTagData& tag) {
+    FlvTagData placed = tag;
+    placed.buffer = QByteArray(7, char(0x17)) + tag.body() + QByteArray(9, char(0xAF));
+    placed.offset = 7;
+    return placed;
 }
 } // namespace
 
@@ -67,8 +77,8 @@ private slots:
             << video("1700000000", QByteArray::fromHex("0164001effe0010002aabb")) << K::Nothing
             << QByteArray() << qint64(0) << false;
         QTest::newRow("too short") << video("17", "") << K::Nothing << QByteArray() << qint64(0) << false;
-        QTest::newRow("metadata") << FlvTagData{FlvTagData::Script, 0, "onMetaData"} << K::Nothing
-                                  << QByteArray() << qint64(0) << false;
+        QTest::newRow("metadata") << tagOf(FlvTagData::Script, "onMetaData", 0) << K::Nothing << QByteArray()
+                                  << qint64(0) << false;
     }
     void readsTags() {
         QFETCH(FlvTagData, tag);
@@ -76,14 +86,17 @@ private slots:
         QFETCH(QByteArray, payload);
         QFETCH(qint64, pts);
         QFETCH(bool, key);
-        const ElementaryUnit unit = FlvElementaryReader::read(tag);
-        QCOMPARE(unit.kind, kind);
-        if (kind == ElementaryUnit::Kind::Nothing)
-            return;
-        QCOMPARE(unit.payload(), payload);
-        QCOMPARE(unit.dts, tag.timestamp);
-        QCOMPARE(unit.pts, pts);
-        QCOMPARE(unit.key, key);
+        for (const FlvTagData& given : {tag, inPiece(tag)}) {
+            const ElementaryUnit unit = FlvElementaryReader::read(given);
+            QCOMPARE(unit.kind, kind);
+            if (kind == ElementaryUnit::Kind::Nothing)
+                continue;
+            QCOMPARE(unit.payload(), payload);
+            QCOMPARE(QByteArray(reinterpret_cast<const char*>(unit.data()), unit.size()), payload);
+            QCOMPARE(unit.dts, tag.timestamp);
+            QCOMPARE(unit.pts, pts);
+            QCOMPARE(unit.key, key);
+        }
     }
 };
 

@@ -1,4 +1,5 @@
-// The FLV tag reader: tags split across appends, garbage and broken tags skipped, headers, time wraps.
+// The FLV tag reader: tags split across appends, garbage and broken tags skipped, headers, time wraps;
+// tags share the appended bytes, and only a tag split across two appends is copied.
 #include "VideoTestMedia.h"
 #include "platform/video/FlvTagReader.h"
 
@@ -48,6 +49,46 @@ Reading readInChunks(const QByteArray& bytes, qsizetype chunk, bool header = tru
     return reading;
 }
 
+struct SplitReading : Reading {
+    qsizetype pending = 0;
+    qint64 skipped = 0;
+    qint64 copied = 0;
+};
+
+// Reads `bytes` in two appends, cut at `split`, each piece behind `head` (read from behind it); the
+// second piece stays alive for the caller to look at.
+SplitReading readSplit(const QByteArray& bytes, qsizetype split, const QByteArray& head,
+                       QByteArray* second = nullptr) {
+    FlvTagReader reader;
+    reader.expectHeader();
+    SplitReading reading;
+    const QByteArray pieces[] = {head + bytes.left(split), head + bytes.mid(split)};
+    for (const QByteArray& piece : pieces)
+        reading.status = reader.feed(piece, reading.tags, head.size());
+    if (second)
+        *second = pieces[1];
+    reading.losses = reader.losses();
+    reading.pending = reader.pendingBytes();
+    reading.skipped = reader.skippedBytes();
+    reading.copied = reader.copiedBytes();
+    return reading;
+}
+
+bool sameTags(const QList<FlvTagData>& a, const QList<FlvTagData>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].type != b[i].type || a[i].timestamp != b[i].timestamp || a[i].body() != b[i].body() ||
+            a[i].afterLoss != b[i].afterLoss)
+            return false;
+    return true;
+}
+
+bool lieIn(const FlvTagData& tag, const QByteArray& piece) {
+    const auto* begin = reinterpret_cast<const uchar*>(piece.constData());
+    return tag.data() >= begin && tag.data() + tag.length <= begin + piece.size();
+}
+
 QList<qint64> timestamps(const QList<FlvTagData>& tags) {
     QList<qint64> times;
     for (const FlvTagData& t : tags)
@@ -77,8 +118,73 @@ private slots:
         for (qsizetype i = 0; i < expected.size(); ++i) {
             QCOMPARE(reading.tags[i].type, expected[i].type);
             QCOMPARE(reading.tags[i].timestamp, expected[i].timestamp);
-            QCOMPARE(reading.tags[i].body, file.mid(expected[i].offset + 11, expected[i].size - 15));
+            QCOMPARE(reading.tags[i].body(), file.mid(expected[i].offset + 11, expected[i].size - 15));
             QVERIFY(!reading.tags[i].afterLoss);
+        }
+    }
+
+    // Cut anywhere, a stream reads as it does whole: in the file header, in a tag's header, body or
+    // trailer, in garbage, in a second header.
+    void readsTheSameCutAtAnyByte_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray a = audioTag(0, 40), b = tag(9, 40, QByteArray(300, char(0x27))),
+                         c = audioTag(80, 1);
+        QTest::newRow("tags") << fileHeader() + a + b + c;
+        QTest::newRow("garbage between tags") << fileHeader() + a + videotest::randomBytes(200, 3) + b + c;
+        QTest::newRow("a tag cut short, then the next ones") << fileHeader() + a + b.left(b.size() - 9) + c;
+        QTest::newRow("a second header") << fileHeader() + a + fileHeader() + b + c;
+        QTest::newRow("garbage that ends the reading") << fileHeader() + a + QByteArray("<html>") + b;
+        QTest::newRow("not FLV") << QByteArray("<html>hello</html>") + a;
+    }
+    void readsTheSameCutAtAnyByte() {
+        QFETCH(QByteArray, bytes);
+        const SplitReading whole = readSplit(bytes, bytes.size(), {});
+        for (qsizetype split = 0; split <= bytes.size(); ++split) {
+            const SplitReading cut = readSplit(bytes, split, {});
+            const QByteArray where = "cut at " + QByteArray::number(split);
+            QVERIFY2(sameTags(cut.tags, whole.tags), where);
+            QVERIFY2(cut.status == whole.status, where);
+            QVERIFY2(cut.losses == whole.losses, where);
+            QVERIFY2(cut.skipped == whole.skipped, where);
+            // Once the reading has ended, what it still holds is of no account.
+            if (whole.status == FlvTagReader::Status::Reading)
+                QVERIFY2(cut.pending == whole.pending, where);
+        }
+    }
+
+    // The tags lie in the appended bytes themselves; the only bytes copied are those of the one header
+    // or tag that the cut falls in (and once more the few of its first 11 that came before its length
+    // was known). Pieces behind a marker byte, read from behind it, are no different.
+    void copiesOnlyWhatTheCutSplits_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::newRow("bare pieces") << QByteArray();
+        QTest::newRow("pieces behind a marker") << QByteArray(1, char(0xF1));
+    }
+    void copiesOnlyWhatTheCutSplits() {
+        QFETCH(QByteArray, head);
+        const QByteArray a = audioTag(0, 40), b = tag(9, 40, QByteArray(300, char(0x27))),
+                         c = audioTag(80, 1);
+        const QByteArray bytes = fileHeader() + a + b + c;
+        const QList<qsizetype> ends{13, 13 + a.size(), 13 + a.size() + b.size(), bytes.size()};
+        for (qsizetype split = 0; split <= bytes.size(); ++split) {
+            QByteArray second;
+            const SplitReading reading = readSplit(bytes, split, head, &second);
+            const QByteArray where = "cut at " + QByteArray::number(split);
+            QCOMPARE(reading.tags.size(), 3);
+            QVERIFY2(sameTags(reading.tags, readSplit(bytes, bytes.size(), {}).tags), where);
+            qsizetype start = 0;
+            qint64 straddling = 0;
+            for (const qsizetype end : ends) {
+                if (start < split && split < end)
+                    straddling = end - start;
+                start = end;
+            }
+            QVERIFY2(reading.copied <= (straddling ? straddling + 11 : 0),
+                     where + ": " + QByteArray::number(reading.copied));
+            // Tag i takes the bytes from ends[i] to ends[i + 1].
+            for (qsizetype i = 0; i < 3; ++i)
+                if (ends[i] >= split)
+                    QVERIFY2(lieIn(reading.tags[i], second), where + ": tag " + QByteArray::number(i));
         }
     }
 

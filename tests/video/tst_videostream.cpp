@@ -19,12 +19,14 @@ Q_DECLARE_METATYPE(Outcome)
 namespace {
 constexpr qint64 kStepMs = 10;
 
-// Appends bytes in pieces of `chunk` (the whole at once for 0).
-void appendInChunks(VideoStream& stream, const QByteArray& bytes, qsizetype chunk) {
+// Appends bytes in pieces of `chunk` (the whole at once for 0), each behind `head` and appended from
+// behind it.
+void appendInChunks(VideoStream& stream, const QByteArray& bytes, qsizetype chunk,
+                    const QByteArray& head = {}) {
     if (chunk <= 0)
         chunk = bytes.size();
     for (qsizetype at = 0; at < bytes.size(); at += chunk)
-        stream.appendBytes(bytes.mid(at, chunk));
+        stream.appendBytes(head + bytes.mid(at, chunk), head.size());
 }
 
 qint64 firstSampleTime(const QByteArray& file) {
@@ -71,9 +73,9 @@ class TestVideoStream : public QObject {
     }
 
     // Plays a whole file: play, append, EndSequence, until it drained.
-    void playWhole(const QByteArray& file, qsizetype chunk = 0) {
+    void playWhole(const QByteArray& file, qsizetype chunk = 0, const QByteArray& head = {}) {
         stream().play();
-        appendInChunks(stream(), file, chunk);
+        appendInChunks(stream(), file, chunk, head);
         stream().appendAction(VideoStream::AppendAction::EndSequence);
         QVERIFY(runUntil(QStringLiteral("bufferEmpty")));
     }
@@ -95,15 +97,18 @@ private slots:
 
     void presentsEveryFrameOfTheStream_data() {
         QTest::addColumn<qsizetype>("chunk");
-        QTest::newRow("appended whole") << qsizetype(0);
-        QTest::newRow("in 1000-byte chunks") << qsizetype(1000);
+        QTest::addColumn<QByteArray>("head");
+        QTest::newRow("appended whole") << qsizetype(0) << QByteArray();
+        QTest::newRow("in 1000-byte chunks") << qsizetype(1000) << QByteArray();
+        QTest::newRow("in 1000-byte chunks behind a marker") << qsizetype(1000) << QByteArray(1, char(0xF1));
     }
     void presentsEveryFrameOfTheStream() {
         QFETCH(qsizetype, chunk);
+        QFETCH(QByteArray, head);
         const QByteArray file = flv(options(3, true, true));
         const videotest::Reference expected = videotest::reference(file);
         QCOMPARE(expected.videoPts.size(), 75);
-        playWhole(file, chunk);
+        playWhole(file, chunk, head);
         QCOMPARE(m_log->names, (QStringList{"playStarted", "bufferFull", "videoSizeChanged", "bufferEmpty"}));
         QCOMPARE(m_presented, expected.videoPts);
         QCOMPARE(stream().framesPresented(), qint64(expected.videoPts.size()));

@@ -93,6 +93,7 @@ void DecodeWorker::decode(const ElementaryUnit& sample) {
         return;
     }
     std::memcpy(m_packet->data, sample.data(), sample.size());
+    m_copiedBytes.fetch_add(sample.size(), std::memory_order_relaxed);
     m_packet->pts = sample.pts;
     m_packet->dts = sample.dts;
     if (sample.key)

@@ -4,6 +4,7 @@
 #include "platform/video/AvPointers.h"
 #include "platform/video/DecodeChannel.h"
 
+#include <atomic>
 #include <thread>
 
 // Decodes one track (H.264 video or AAC sound) with libavcodec on a thread of its own, taking
@@ -29,6 +30,8 @@ public:
     DecodeChannel& channel() { return m_channel; }
     // Threads libavcodec uses for a video track (frame threading).
     static int videoDecoderThreads();
+    // Bytes of samples copied into the decoder's packets so far (the engine benchmark reads it).
+    qint64 copiedBytes() const { return m_copiedBytes.load(std::memory_order_relaxed); }
 
 private:
     void run();
@@ -54,5 +57,6 @@ private:
     bool m_stopped = false;
     int m_errorRun = 0;
     int m_samplesWithoutFrame = 0;
+    std::atomic<qint64> m_copiedBytes{0};
     std::thread m_thread;
 };

@@ -63,6 +63,13 @@ QString DecoderSet::failure() const {
     return {};
 }
 
+qint64 DecoderSet::copiedBytes() const {
+    qint64 bytes = 0;
+    for (DecodeWorker* worker : workers())
+        bytes += worker->copiedBytes();
+    return bytes;
+}
+
 std::optional<qint64> DecoderSet::dropToKeyFrame(qint64 after, qint64 target) {
     if (!m_video)
         return std::nullopt;

@@ -26,6 +26,8 @@ public:
     void settle();
     // The first failure of a worker; empty while all is well.
     QString failure() const;
+    // Bytes the workers that exist copied into their decoders' packets.
+    qint64 copiedBytes() const;
     // Live catch-up: drops the queued samples before the last video key frame in (after, target] and
     // answers its time; sound samples before it go too.
     std::optional<qint64> dropToKeyFrame(qint64 after, qint64 target);

@@ -24,42 +24,46 @@ ElementaryUnit FlvElementaryReader::read(const FlvTagData& tag) {
     return {};
 }
 
-ElementaryUnit FlvElementaryReader::readAudio(const FlvTagData& tag) {
-    const auto* p = reinterpret_cast<const uchar*>(tag.body.constData());
-    if (tag.body.size() <= kAacHeaderSize || (p[0] >> 4) != kSoundFormatAac)
-        return {};
+// The unit's payload: the tag's body after its codec header, in the tag's own buffer.
+ElementaryUnit FlvElementaryReader::unitAfter(const FlvTagData& tag, qsizetype header,
+                                              ElementaryUnit::Kind kind) {
     ElementaryUnit unit;
-    if (p[1] == 0)
-        unit.kind = ElementaryUnit::Kind::AudioConfig;
-    else if (p[1] == 1)
-        unit.kind = ElementaryUnit::Kind::AudioSample;
-    else
+    unit.kind = kind;
+    unit.buffer = tag.buffer;
+    unit.offset = tag.offset + header;
+    unit.length = tag.length - header;
+    return unit;
+}
+
+ElementaryUnit FlvElementaryReader::readAudio(const FlvTagData& tag) {
+    const uchar* p = tag.data();
+    if (tag.length <= kAacHeaderSize || (p[0] >> 4) != kSoundFormatAac || p[1] > 1)
         return {};
-    unit.body = tag.body;
-    unit.offset = kAacHeaderSize;
+    ElementaryUnit unit =
+        unitAfter(tag, kAacHeaderSize,
+                  p[1] == 0 ? ElementaryUnit::Kind::AudioConfig : ElementaryUnit::Kind::AudioSample);
     unit.dts = unit.pts = tag.timestamp;
     unit.key = true;
     return unit;
 }
 
 ElementaryUnit FlvElementaryReader::readVideo(const FlvTagData& tag) {
-    const auto* p = reinterpret_cast<const uchar*>(tag.body.constData());
-    if (tag.body.size() <= kAvcHeaderSize || (p[0] & 0x0F) != kCodecAvc || (p[0] >> 4) == kFrameInfo)
+    const uchar* p = tag.data();
+    if (tag.length <= kAvcHeaderSize || (p[0] & 0x0F) != kCodecAvc || (p[0] >> 4) == kFrameInfo)
         return {};
     const uchar* payload = p + kAvcHeaderSize;
-    const qsizetype size = tag.body.size() - kAvcHeaderSize;
-    ElementaryUnit unit;
+    const qsizetype size = tag.length - kAvcHeaderSize;
+    ElementaryUnit::Kind kind;
     if (p[1] == 0 && isAvcConfig(payload, size))
-        unit.kind = ElementaryUnit::Kind::VideoConfig;
+        kind = ElementaryUnit::Kind::VideoConfig;
     else if (p[1] == 1 || (p[1] == 0 && isAvcSample(payload, size)))
         // A "sequence header" that holds coded NAL units is played as the frame it is.
-        unit.kind = ElementaryUnit::Kind::VideoSample;
+        kind = ElementaryUnit::Kind::VideoSample;
     else
         return {};
-    unit.body = tag.body;
-    unit.offset = kAvcHeaderSize;
+    ElementaryUnit unit = unitAfter(tag, kAvcHeaderSize, kind);
     unit.dts = tag.timestamp;
-    unit.pts = tag.timestamp + (unit.kind == ElementaryUnit::Kind::VideoSample ? signed24(p + 2) : 0);
+    unit.pts = tag.timestamp + (kind == ElementaryUnit::Kind::VideoSample ? signed24(p + 2) : 0);
     unit.key = (p[0] >> 4) == kFrameKey;
     return unit;
 }

@@ -17,4 +17,5 @@ public:
 private:
     static ElementaryUnit readAudio(const FlvTagData& tag);
     static ElementaryUnit readVideo(const FlvTagData& tag);
+    static ElementaryUnit unitAfter(const FlvTagData& tag, qsizetype header, ElementaryUnit::Kind kind);
 };

@@ -38,6 +38,7 @@ void FlvTagReader::expectTags() {
 void FlvTagReader::reset(Phase phase) {
     m_buffer.clear();
     m_pos = 0;
+    m_needUntil = 0;
     m_phase = phase;
     m_status = Status::Reading;
     m_losses = 0;
@@ -48,14 +49,69 @@ void FlvTagReader::reset(Phase phase) {
     m_wrapOffset = 0;
 }
 
-FlvTagReader::Status FlvTagReader::feed(const QByteArray& bytes, QList<FlvTagData>& tags) {
-    if (m_status != Status::Reading)
+FlvTagReader::Status FlvTagReader::feed(const QByteArray& bytes, QList<FlvTagData>& tags, qsizetype from) {
+    from = qBound<qsizetype>(0, from, bytes.size());
+    if (m_status != Status::Reading || from == bytes.size())
         return m_status;
-    // Nothing pending: the appended bytes are read where they are (a shared copy).
-    if (m_buffer.isEmpty())
+    const qsizetype used = pendingBytes() > 0 ? completeTail(bytes, from, tags) : from;
+    if (m_status == Status::Reading && used < bytes.size()) {
+        // Nothing is pending any more: the rest is read where it is.
         m_buffer = bytes;
-    else
-        m_buffer.append(bytes);
+        m_pos = used;
+        readSteps(tags);
+    }
+    keepUnreadTail();
+    return m_status;
+}
+
+// Gives the pending tail the bytes from `from` on that it waits for, no more, until it is read through
+// (or `bytes` runs out); answers where in `bytes` it stopped.
+qsizetype FlvTagReader::completeTail(const QByteArray& bytes, qsizetype from, QList<FlvTagData>& tags) {
+    qsizetype used = from;
+    while (m_status == Status::Reading && pendingBytes() > 0 && used < bytes.size()) {
+        const qsizetype count = qMin(bytes.size() - used, m_needUntil - m_buffer.size());
+        Q_ASSERT(count > 0);
+        growTail(bytes.constData() + used, count);
+        used += count;
+        readSteps(tags);
+    }
+    return used;
+}
+
+void FlvTagReader::growTail(const char* bytes, qsizetype count) {
+    // Tags read from the tail share its bytes, and a full buffer would move them anyway: then the
+    // unread part goes to a buffer of its own, large enough for what is awaited.
+    if (!m_buffer.isDetached() || m_buffer.capacity() < m_buffer.size() + count)
+        moveTail();
+    m_buffer.append(bytes, count);
+    m_copied += count;
+}
+
+void FlvTagReader::moveTail() {
+    const qsizetype unread = pendingBytes();
+    QByteArray tail;
+    tail.reserve(qMax(m_needUntil - m_pos, unread));
+    tail.append(m_buffer.constData() + m_pos, unread);
+    m_copied += unread;
+    m_needUntil -= m_pos;
+    m_buffer = std::move(tail);
+    m_pos = 0;
+}
+
+// Keeps only what is not read yet: the piece itself is let go (its tags hold it as long as they
+// need it). A tail of its own drops its read part once that is the larger half: dropping it on every
+// append would copy a long run of garbage each time.
+void FlvTagReader::keepUnreadTail() {
+    if (pendingBytes() == 0) {
+        m_buffer.clear();
+        m_pos = 0;
+        m_needUntil = 0;
+    } else if (!m_buffer.isDetached() || m_pos > m_buffer.size() / 2) {
+        moveTail();
+    }
+}
+
+void FlvTagReader::readSteps(QList<FlvTagData>& tags) {
     Step step = Step::Progress;
     while (step == Step::Progress) {
         switch (m_phase) {
@@ -70,27 +126,17 @@ FlvTagReader::Status FlvTagReader::feed(const QByteArray& bytes, QList<FlvTagDat
             break;
         }
     }
-    // Keep only what is not read yet. The read part is dropped once it is the larger half: dropping it
-    // on every append would copy a long wait for one big tag (or a long run of garbage) each time.
-    if (m_pos >= m_buffer.size()) {
-        m_buffer.clear();
-        m_pos = 0;
-    } else if (m_pos > m_buffer.size() / 2) {
-        m_buffer = m_buffer.mid(m_pos);
-        m_pos = 0;
-    }
-    return m_status;
 }
 
-bool FlvTagReader::headerAt(qsizetype offset, bool* needMore) const {
+bool FlvTagReader::headerAt(qsizetype offset, qsizetype* need) const {
     static const char magic[] = {'F', 'L', 'V', 1};
     const qsizetype have = m_buffer.size() - offset;
     const qsizetype compared = qMin<qsizetype>(have, sizeof magic);
-    *needMore = false;
+    *need = 0;
     if (std::memcmp(at(offset), magic, compared) != 0)
         return false;
     if (have < kFileHeaderSize) {
-        *needMore = true;
+        *need = offset + kFileHeaderSize;
         return false;
     }
     const quint32 size = qFromBigEndian<quint32>(at(offset + 5));
@@ -98,32 +144,36 @@ bool FlvTagReader::headerAt(qsizetype offset, bool* needMore) const {
 }
 
 FlvTagReader::Step FlvTagReader::readHeader() {
-    bool needMore = false;
-    if (!headerAt(m_pos, &needMore)) {
-        if (needMore)
-            return Step::NeedMore;
+    qsizetype need = 0;
+    if (!headerAt(m_pos, &need)) {
+        if (need)
+            return needUntil(need);
         m_status = Status::NotFlv;
         return Step::Stop;
     }
     // The audio and video flags are not trusted: writers leave the audio bit off although audio follows.
     const quint32 size = qFromBigEndian<quint32>(at(m_pos + 5));
     if (available() < qsizetype(size) + kPreviousTagSize)
-        return Step::NeedMore;
+        return needUntil(m_pos + size + kPreviousTagSize);
     m_pos += size + kPreviousTagSize;
     m_phase = Phase::Tags;
     return Step::Progress;
 }
 
-bool FlvTagReader::plausibleTagAt(qsizetype offset, bool checkTime, bool* needMore) const {
+bool FlvTagReader::plausibleTagAt(qsizetype offset, bool checkTime, qsizetype* need) const {
     const qsizetype have = m_buffer.size() - offset;
-    *needMore = false;
-    if (have < 1 || (knownTagType(*at(offset)) && have < kTagHeaderSize)) {
-        *needMore = true;
+    *need = 0;
+    if (have < 1) {
+        *need = offset + 1;
         return false;
     }
     const uchar* p = at(offset);
     if (!knownTagType(p[0]))
         return false;
+    if (have < kTagHeaderSize) {
+        *need = offset + kTagHeaderSize;
+        return false;
+    }
     const quint32 size = be24(p + 1);
     if (be24(p + 8) != 0 || qsizetype(size) > kMaxTagSize)
         return false;
@@ -132,8 +182,9 @@ bool FlvTagReader::plausibleTagAt(qsizetype offset, bool checkTime, bool* needMo
         if (time < m_lastTimestamp - kMaxBackwardJumpMs || time > m_lastTimestamp + kMaxForwardJumpMs)
             return false;
     }
-    if (have < kTagHeaderSize + qsizetype(size) + kPreviousTagSize) {
-        *needMore = true;
+    const qsizetype end = offset + kTagHeaderSize + qsizetype(size) + kPreviousTagSize;
+    if (end > m_buffer.size()) {
+        *need = end;
         return false;
     }
     // The previous-tag-size behind the body must name this tag.
@@ -142,21 +193,20 @@ bool FlvTagReader::plausibleTagAt(qsizetype offset, bool checkTime, bool* needMo
 
 FlvTagReader::Step FlvTagReader::readTag(QList<FlvTagData>& tags) {
     if (available() == 0)
-        return Step::NeedMore;
+        return needUntil(m_pos + 1);
+    qsizetype need = 0;
     if (*at(m_pos) == 'F') {
         // A new FLV header at a tag boundary: a stream that starts again.
-        bool needMore = false;
-        if (headerAt(m_pos, &needMore)) {
+        if (headerAt(m_pos, &need)) {
             m_phase = Phase::Header;
             return Step::Progress;
         }
-        if (needMore)
-            return Step::NeedMore;
+        if (need)
+            return needUntil(need);
     }
-    bool needMore = false;
-    if (!plausibleTagAt(m_pos, false, &needMore)) {
-        if (needMore)
-            return Step::NeedMore;
+    if (!plausibleTagAt(m_pos, false, &need)) {
+        if (need)
+            return needUntil(need);
         ++m_losses;
         m_lossPending = true;
         m_phase = Phase::Resync;
@@ -168,8 +218,7 @@ FlvTagReader::Step FlvTagReader::readTag(QList<FlvTagData>& tags) {
     const qint64 timestamp = unwrapTimestamp(be24(p + 4) | (quint32(p[7]) << 24), p[7] != 0);
     // Encrypted tags (filter bit) cannot be played: they are passed over.
     if ((p[0] & 0x20) == 0) {
-        tags.append(FlvTagData{quint8(p[0] & 0x1F), timestamp,
-                               QByteArray(m_buffer.constData() + m_pos + kTagHeaderSize, size),
+        tags.append(FlvTagData{quint8(p[0] & 0x1F), timestamp, m_buffer, m_pos + kTagHeaderSize, size,
                                m_lossPending});
         m_lossPending = false;
     }
@@ -180,24 +229,23 @@ FlvTagReader::Step FlvTagReader::readTag(QList<FlvTagData>& tags) {
 
 FlvTagReader::Step FlvTagReader::resync() {
     while (available() > 0) {
-        bool needMore = false;
-        if (*at(m_pos) == 'F' && headerAt(m_pos, &needMore)) {
+        qsizetype need = 0;
+        if (*at(m_pos) == 'F' && headerAt(m_pos, &need)) {
             m_phase = Phase::Header;
             return Step::Progress;
         }
-        if (!needMore && plausibleTagAt(m_pos, true, &needMore)) {
+        if (!need && plausibleTagAt(m_pos, true, &need)) {
             m_phase = Phase::Tags;
             return Step::Progress;
         }
-        if (needMore)
-            return Step::NeedMore;
+        if (need)
+            return needUntil(need);
         skipByte();
         if (m_status != Status::Reading)
             return Step::Stop;
     }
-    return Step::NeedMore;
+    return needUntil(m_pos + 1);
 }
-
 void FlvTagReader::skipByte() {
     ++m_pos;
     ++m_skipped;

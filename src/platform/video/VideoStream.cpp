@@ -81,7 +81,7 @@ void VideoStream::play() {
     notify([this] { emit playStarted(); });
 }
 
-void VideoStream::appendBytes(const QByteArray& bytes) {
+void VideoStream::appendBytes(const QByteArray& bytes, qsizetype from) {
     if (m_state == State::Idle) {
         notify([this] {
             emit errorReport(VideoErrorKind::IoError, QStringLiteral("bytes appended before play"));
@@ -91,7 +91,7 @@ void VideoStream::appendBytes(const QByteArray& bytes) {
     if (!isActive())
         return;
     QList<FlvTagData> tags;
-    const FlvTagReader::Status status = m_reader.feed(bytes, tags);
+    const FlvTagReader::Status status = m_reader.feed(bytes, tags, from);
     readTags(tags);
     if (status == FlvTagReader::Status::NotFlv)
         fail(QStringLiteral("the stream does not start with an FLV header"));
@@ -178,11 +178,11 @@ void VideoStream::readTags(const QList<FlvTagData>& tags) {
         if (tag.afterLoss)
             // Pictures may refer to what was lost: wait for the next key frame.
             m_needVideoKey = true;
-        acceptUnit(FlvElementaryReader::read(tag));
+        acceptUnit(FlvElementaryReader::read(tag), tag.length);
     }
 }
 
-void VideoStream::acceptUnit(const ElementaryUnit& unit) {
+void VideoStream::acceptUnit(const ElementaryUnit& unit, qsizetype tagLength) {
     if (unit.kind == ElementaryUnit::Kind::Nothing)
         return;
     if (unit.kind == ElementaryUnit::Kind::VideoSample && m_needVideoKey) {
@@ -192,7 +192,7 @@ void VideoStream::acceptUnit(const ElementaryUnit& unit) {
     }
     if (!m_decoders.accept(unit, m_generation) || unit.isConfig())
         return;
-    m_timeline.noteSample(unit.dts, unit.pts, unit.body.size());
+    m_timeline.noteSample(unit.dts, unit.pts, tagLength);
     // Media after an EndSequence: buffering rules apply again.
     m_endOfData = false;
 }

@@ -51,7 +51,10 @@ public:
 
     // --- operations
     void play();
-    void appendBytes(const QByteArray& bytes);
+    // The bytes of `bytes` from `from` on. They are shared, not copied, until their samples are
+    // decoded: an array of its own, not raw data. A piece with a head that is not part of the stream
+    // (a marker) is appended from behind it rather than cut, which would copy it.
+    void appendBytes(const QByteArray& bytes, qsizetype from = 0);
     void appendAction(AppendAction action);
     void seek(double seconds);
     void pause();
@@ -73,6 +76,9 @@ public:
     qint64 framesPresented() const { return m_presenter.picturesShown(); }
     qint64 framesSkipped() const { return m_presenter.picturesSkipped(); }
     qint64 soundBlocksPlayed() const { return m_presenter.soundBlocksPlayed(); }
+    // Bytes of appended media copied on their way to the decoders (by the tag reader and into the
+    // decoders' packets), for the engine benchmark.
+    qint64 copiedBytes() const { return m_reader.copiedBytes() + m_decoders.copiedBytes(); }
     // Why the stream failed (after streamFailed), for the people who look into it.
     const QString& failure() const { return m_failure; }
 
@@ -97,7 +103,7 @@ private:
     bool isActive() const { return m_state == State::Buffering || m_state == State::Playing; }
     void notify(std::function<void()> report);
     void readTags(const QList<FlvTagData>& tags);
-    void acceptUnit(const ElementaryUnit& unit);
+    void acceptUnit(const ElementaryUnit& unit, qsizetype tagLength);
     PcmFormat openSound();
     void tick();
     void checkFailures();
