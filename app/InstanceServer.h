@@ -10,8 +10,9 @@ class QLocalSocket;
 
 // The running client's end of the local socket: each later launch connects, hands its arguments
 // (InvocationMessage) and gets kAccepted once they were taken. A peer that sends something else is
-// dropped at once; one that never finishes, when its deadline passes; past kMaxPeers at once, new peers
-// wait unread until a place is free. None of them can block the client.
+// dropped at once; one that never finishes, when its deadline passes. Past kMaxPeers at once, the peer
+// heard from longest ago makes room for the new one: a launch sends its whole message as it connects,
+// so idle peers, however many, cannot keep it out. None of them can block the client.
 class InstanceServer : public QObject {
     Q_OBJECT
 public:
@@ -20,9 +21,14 @@ public:
     static constexpr int kBacklog = 256;
 
     explicit InstanceServer(QObject* parent = nullptr);
+    ~InstanceServer() override;
 
-    // Listens at path (removing a socket that a killed client left there); false with the reason.
+    // Listens at path (removing a socket that a killed client left there); false with the reason, also
+    // when something other than a socket is at path.
     bool listen(const QString& path, QString* error);
+    // Whether path holds a file that is not a socket (a folder, a plain file, a link): then no client
+    // can listen there, and taking the path over would delete what someone put there.
+    static bool occupiedByOther(const QString& path);
     QString path() const { return m_server.fullServerName(); }
     // The peers whose message is still being read.
     int peers() const { return int(m_reading.size()); }
@@ -32,13 +38,20 @@ signals:
     void invoked(const QStringList& arguments);
 
 private:
+    struct Peer {
+        QByteArray received; // what the peer sent so far
+        quint64 heardAt = 0; // when it last sent something, in turns of heardTurn
+    };
+
     void acceptPeers();
+    void startReading(QLocalSocket* socket);
+    void dropLongestIdle();
     void readFrom(QLocalSocket* socket);
     void answer(QLocalSocket* socket, const QStringList& arguments);
     void deadlinePassed(QLocalSocket* socket);
-    void acceptLater();
     void drop(QLocalSocket* socket);
 
     QLocalServer m_server;
-    QHash<QLocalSocket*, QByteArray> m_reading; // what each peer sent so far
+    QHash<QLocalSocket*, Peer> m_reading;
+    quint64 m_heardTurn = 0; // counts what the peers sent, to order them by when they were last heard
 };

@@ -100,9 +100,11 @@ SingleInstance::HandOff SingleInstance::handOff(const QString& path, const QStri
     if (socket.fd < 0)
         return HandOff::NoClient;
     const QDeadlineTimer deadline(waitMs);
-    if (!connectTo(socket.fd, address, deadline))
-        return errno == ECONNREFUSED || errno == ENOENT || errno == ENOTSOCK ? HandOff::NoClient
-                                                                             : HandOff::NoAnswer;
+    if (!connectTo(socket.fd, address, deadline)) {
+        if (errno != ECONNREFUSED && errno != ENOENT && errno != ENOTSOCK)
+            return HandOff::NoAnswer;
+        return InstanceServer::occupiedByOther(path) ? HandOff::NotASocket : HandOff::NoClient;
+    }
     if (!sendAll(socket.fd, message, deadline))
         return HandOff::NoAnswer;
     while (waitFor(socket.fd, POLLIN, deadline)) {
@@ -144,6 +146,11 @@ SingleInstance::Claim SingleInstance::claim(const QStringList& arguments, QStrin
         break;
     case HandOff::TooLong:
         *error = QStringLiteral("the arguments are too long to hand to the running merovantv");
+        break;
+    case HandOff::NotASocket:
+        *error = QStringLiteral("%1 is in the way of this data folder's instance socket: it is not a socket, "
+                                "so the client cannot make sure it runs only once there; remove it")
+                     .arg(m_path);
         break;
     case HandOff::NoClient:
         break;

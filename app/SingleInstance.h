@@ -11,7 +11,9 @@ class QObject;
 // One running client per user and data folder. Before the window system is opened, a launch either
 // hands its arguments to the client already running (and then leaves) or becomes that client: it holds
 // a lock in the user's runtime folder until its InstanceServer listens, so that two launches at once
-// never both become it. A socket left by a killed client does not count: nothing answers there.
+// never both become it. A socket left by a killed client does not count: nothing answers there. Anything
+// else at the socket's path (a folder, a plain file) stops the launch: no client could listen there, so
+// becoming one would let a second client run on the same data folder.
 class SingleInstance {
 public:
     enum class Claim { Primary, HandedOver, Failed };
@@ -31,7 +33,7 @@ public:
     // The socket of a data folder: in the user's runtime folder, named after the folder's absolute path.
     static QString socketPathFor(const QString& dataDir);
 
-    enum class HandOff { Accepted, NoClient, NoAnswer, TooLong };
+    enum class HandOff { Accepted, NoClient, NotASocket, NoAnswer, TooLong };
     // Sends arguments to the client listening at path and waits up to waitMs for its answer. Plain
     // system calls: it needs no application object.
     static HandOff handOff(const QString& path, const QStringList& arguments, int waitMs);

@@ -3,6 +3,7 @@
 // command explained. And how the client's command line splits options from the link.
 #include "BuildConfig.h"
 #include "CommandLine.h"
+#include "SingleInstance.h"
 #include "ToolRun.h"
 
 #include <QTemporaryDir>
@@ -125,6 +126,19 @@ private slots:
         QVERIFY2(run.err.contains("no display could be opened"), qPrintable(run.err));
         QVERIFY(run.err.contains("xvfb-run"));
         QVERIFY(run.err.contains("QT_QPA_PLATFORM=offscreen"));
+    }
+
+    // A folder where the data folder's instance socket belongs: refused before anything else, status 1.
+    void clientRefusesAFolderAtItsSocket() {
+        QTemporaryDir data;
+        const QString socket = SingleInstance::socketPathFor(data.path());
+        QVERIFY(QDir().mkdir(socket));
+        const auto removeIt = qScopeGuard([&] { QDir().rmdir(socket); });
+        const ToolRun run = client({"--data-dir", data.path(), "merovantv://abrir/canal_101"});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(socket) && run.err.contains("not a socket"), qPrintable(run.err));
+        QVERIFY(!run.err.contains("no display"));
+        QVERIFY(QFileInfo(socket).isDir());
     }
 
     void clientUsageError() {

@@ -7,12 +7,16 @@
 #include "SingleInstance.h"
 #include "platform/time/ManualTimeSource.h"
 
+#include <QDir>
+#include <QEventLoop>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <future>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -24,9 +28,28 @@ std::future<HandOff> handOffLater(const QString& path, const QStringList& argume
                       [path, arguments, waitMs] { return SingleInstance::handOff(path, arguments, waitMs); });
 }
 
+// Runs the client's event loop as its exec() does (QTest::qWaitFor sleeps 10 ms between turns, which
+// the client never does), until done or timeoutMs pass.
+bool runUntil(const std::function<bool()>& done, int timeoutMs) {
+    bool finished = done();
+    if (finished)
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        finished = done();
+        if (finished)
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    poll.start(1);
+    loop.exec();
+    return finished;
+}
+
 bool waitReady(std::future<HandOff>& future, int timeoutMs = 10000) {
-    return QTest::qWaitFor(
-        [&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, timeoutMs);
+    return runUntil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                    timeoutMs);
 }
 
 QByteArray number(quint32 value) {
@@ -35,16 +58,42 @@ QByteArray number(quint32 value) {
     return bytes;
 }
 
-// A socket file that nothing listens on, as a killed client leaves it.
-bool makeStaleSocket(const QString& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+sockaddr_un addressOf(const QString& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray file = QFile::encodeName(path);
     std::memcpy(address.sun_path, file.constData(), size_t(file.size()));
+    return address;
+}
+
+// A socket file that nothing listens on, as a killed client leaves it.
+bool makeStaleSocket(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un address = addressOf(path);
     const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
     ::close(fd);
     return bound && QFile::exists(path);
+}
+
+// A socket descriptor closed when it goes.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// A peer that connects and never sends. While the client's queue of connections is full, the client's
+// event loop runs between tries, for up to 5 s.
+bool connectIdle(const QString& path, Descriptor* peer) {
+    peer->fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const sockaddr_un address = addressOf(path);
+    return runUntil(
+        [&] {
+            return ::connect(peer->fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+        },
+        5000);
 }
 
 QStringList oddArguments() {
@@ -224,25 +273,48 @@ private slots:
         QCOMPARE(m_invoked->count(), 1);
     }
 
-    // Past kMaxPeers silent peers at once, a new peer waits unread until the silent ones go.
-    void tooManyPeers() {
+    // Past kMaxPeers silent peers at once, a launch is still answered at once: the peer heard from
+    // longest ago makes room, one that sent part of a message lately stays. No deadline passes here.
+    void idlePeersMakeRoom() {
         ManualTimeSource clock;
         TimeSource::setInstance(&clock);
         std::vector<std::unique_ptr<QLocalSocket>> peers;
         for (int i = 0; i < InstanceServer::kMaxPeers; ++i) {
             peers.push_back(connectPeer());
             QVERIFY(peers.back());
+            QTRY_COMPARE(m_server->peers(), i + 1);
         }
-        QTRY_COMPARE(m_server->peers(), InstanceServer::kMaxPeers);
-        auto waiting = handOffLater(path(), {"/canal_1"}, 20000);
-        QTest::qWait(100);
-        QCOMPARE(waiting.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
-        QCOMPARE(m_invoked->count(), 0);
-        clock.advance(InstanceServer::kPeerDeadlineMs);
-        QVERIFY(waitReady(waiting));
-        QCOMPARE(waiting.get(), HandOff::Accepted);
+        peers.front()->write(InvocationMessage::encode({"/canal_1"}).left(9));
+        QVERIFY(peers.front()->waitForBytesWritten(5000));
+        QTest::qWait(20);
+        auto launch = handOffLater(path(), {"/canal_2"}, 10000);
+        QVERIFY(waitReady(launch, 15000));
+        QCOMPARE(launch.get(), HandOff::Accepted);
+        QCOMPARE(invocations(), QList<QStringList>({{"/canal_2"}}));
+        QTRY_COMPARE(peers.at(1)->state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(peers.front()->state(), QLocalSocket::ConnectedState);
+        QCOMPARE(peers.at(2)->state(), QLocalSocket::ConnectedState);
+        QCOMPARE(m_server->peers(), InstanceServer::kMaxPeers - 1);
+    }
+
+    // Far more idle peers than the client reads and its queue of connections holds, none of them ever
+    // timed out: every one gets in, and a launch behind them is answered.
+    void launchAfterHundredsOfIdlePeers() {
+        ManualTimeSource clock;
+        TimeSource::setInstance(&clock);
+        constexpr int kIdle = 600;
+        std::vector<Descriptor> idle(kIdle);
+        for (Descriptor& peer : idle)
+            QVERIFY2(connectIdle(path(), &peer),
+                     qPrintable(QStringLiteral("%1 idle peers got in").arg(&peer - idle.data())));
+        QElapsedTimer took;
+        took.start();
+        auto launch = handOffLater(path(), {"/canal_1"}, 10000);
+        QVERIFY(waitReady(launch, 15000));
+        QCOMPARE(launch.get(), HandOff::Accepted);
+        qInfo("a launch behind %d idle peers answered in %lld ms", kIdle, took.elapsed());
         QCOMPARE(m_invoked->count(), 1);
-        QTRY_COMPARE(m_server->peers(), 0);
+        QVERIFY(m_server->peers() <= InstanceServer::kMaxPeers);
     }
 
     // A hundred launches at once: each is answered, each invocation arrives whole.
@@ -260,6 +332,58 @@ private slots:
             links.insert(arguments.value(0));
         QCOMPARE(links.size(), 100);
         QTRY_COMPARE(m_server->peers(), 0);
+    }
+
+    // Whatever is at a data folder's socket path: a socket a killed client left is taken over; anything
+    // else stops the launch with a message naming it, and stays as it was.
+    void claimWithSomethingAtTheSocket_data() {
+        QTest::addColumn<QString>("thing");
+        QTest::addColumn<SingleInstance::Claim>("claim");
+        QTest::newRow("a stale socket") << "socket" << SingleInstance::Claim::Primary;
+        QTest::newRow("a folder") << "folder" << SingleInstance::Claim::Failed;
+        QTest::newRow("a plain file") << "file" << SingleInstance::Claim::Failed;
+        QTest::newRow("a pipe") << "pipe" << SingleInstance::Claim::Failed;
+        QTest::newRow("a link to nowhere") << "dangling link" << SingleInstance::Claim::Failed;
+        QTest::newRow("a link to a stale socket") << "socket link" << SingleInstance::Claim::Failed;
+    }
+    void claimWithSomethingAtTheSocket() {
+        QFETCH(QString, thing);
+        QFETCH(SingleInstance::Claim, claim);
+        QTemporaryDir folder;
+        SingleInstance launch(folder.path());
+        const QString at = launch.socketPath();
+        const QString target = m_dir->filePath("target");
+        const auto removeIt = qScopeGuard([&] {
+            if (!QDir().rmdir(at))
+                QFile::remove(at);
+        });
+        QVERIFY(!QFileInfo::exists(at) && !QFileInfo(at).isSymLink());
+        if (thing == "socket")
+            QVERIFY(makeStaleSocket(at));
+        else if (thing == "folder")
+            QVERIFY(QDir().mkdir(at));
+        else if (thing == "file")
+            QVERIFY(QFile(at).open(QIODevice::WriteOnly));
+        else if (thing == "pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(at).constData(), 0600), 0);
+        else if (thing == "dangling link")
+            QVERIFY(QFile::link(target, at));
+        else if (thing == "socket link")
+            QVERIFY(makeStaleSocket(target) && QFile::link(target, at));
+
+        QString error;
+        QCOMPARE(launch.claim({"/canal_1"}, &error), claim);
+        QObject owner;
+        if (claim == SingleInstance::Claim::Primary) {
+            QVERIFY2(launch.listen(&owner, &error), qPrintable(error));
+            return;
+        }
+        QVERIFY2(error.contains(at) && error.contains("not a socket"), qPrintable(error));
+        InstanceServer server;
+        QVERIFY(!server.listen(at, &error));
+        QVERIFY2(error.contains("not a socket"), qPrintable(error));
+        QVERIFY(QFileInfo(at).isSymLink() || QFileInfo::exists(at));
+        QCOMPARE(QFileInfo(at).isDir(), thing == "folder");
     }
 
     // A launch becomes the client when none runs for its folder, and hands over when one does; other

@@ -177,6 +177,72 @@ private slots:
         checkPeak("16 MiB of empty fields");
     }
 
+    // The admin routes answer only requests that name this machine: a page the user opens can send
+    // requests to the demo's port, but its browser then names the page's site in Host or Origin.
+    // PORT stands for the demo's port.
+    void adminOnlyForThisMachine_data() {
+        QTest::addColumn<QByteArray>("headers");
+        QTest::addColumn<int>("status");
+        QTest::newRow("127.0.0.1 and the port") << QByteArray("Host: 127.0.0.1:PORT\r\n") << 200;
+        QTest::newRow("127.0.0.1, no port") << QByteArray("Host: 127.0.0.1\r\n") << 200;
+        QTest::newRow("another loopback address") << QByteArray("Host: 127.8.9.10:80\r\n") << 200;
+        QTest::newRow("localhost") << QByteArray("Host: localhost:PORT\r\n") << 200;
+        QTest::newRow("localhost in capitals") << QByteArray("Host: LocalHost\r\n") << 200;
+        QTest::newRow("[::1]") << QByteArray("Host: [::1]:PORT\r\n") << 200;
+        QTest::newRow("loopback origin")
+            << QByteArray("Host: 127.0.0.1:PORT\r\nOrigin: http://localhost:PORT\r\n") << 200;
+        QTest::newRow("https loopback origin")
+            << QByteArray("Host: localhost\r\nOrigin: https://[::1]\r\n") << 200;
+        QTest::newRow("a foreign name (rebinding)") << QByteArray("Host: rebind.example:PORT\r\n") << 403;
+        QTest::newRow("a name that starts as localhost")
+            << QByteArray("Host: localhost.rebind.example\r\n") << 403;
+        QTest::newRow("a name that starts as 127.0.0.1")
+            << QByteArray("Host: 127.0.0.1.rebind.example\r\n") << 403;
+        QTest::newRow("a foreign address") << QByteArray("Host: 10.1.2.3:PORT\r\n") << 403;
+        QTest::newRow("an address mapped from a foreign one")
+            << QByteArray("Host: [::ffff:10.1.2.3]:PORT\r\n") << 403;
+        QTest::newRow("a bare IPv6 address") << QByteArray("Host: ::1\r\n") << 403;
+        QTest::newRow("a port that is no number") << QByteArray("Host: localhost:http\r\n") << 403;
+        QTest::newRow("an empty port") << QByteArray("Host: localhost:\r\n") << 403;
+        QTest::newRow("an empty host") << QByteArray("Host: \r\n") << 403;
+        QTest::newRow("no host") << QByteArray() << 403;
+        QTest::newRow("two hosts") << QByteArray("Host: localhost\r\nHost: rebind.example\r\n") << 403;
+        QTest::newRow("a foreign origin")
+            << QByteArray("Host: 127.0.0.1:PORT\r\nOrigin: http://site.example\r\n") << 403;
+        QTest::newRow("a foreign origin on the demo's port")
+            << QByteArray("Host: 127.0.0.1:PORT\r\nOrigin: http://site.example:PORT\r\n") << 403;
+        QTest::newRow("origin null") << QByteArray("Host: 127.0.0.1:PORT\r\nOrigin: null\r\n") << 403;
+        QTest::newRow("an origin of another scheme")
+            << QByteArray("Host: 127.0.0.1:PORT\r\nOrigin: file://localhost\r\n") << 403;
+        QTest::newRow("an origin with a path")
+            << QByteArray("Host: 127.0.0.1:PORT\r\nOrigin: http://localhost/admin\r\n") << 403;
+        QTest::newRow("an origin that starts as localhost")
+            << QByteArray("Host: 127.0.0.1:PORT\r\nOrigin: http://localhost.site.example\r\n") << 403;
+    }
+    void adminOnlyForThisMachine() {
+        QFETCH(QByteArray, headers);
+        QFETCH(int, status);
+        headers.replace("PORT", QByteArray::number(m_demo->port()));
+        const auto send = [&](const QByteArray& verb, const QByteArray& path, const QByteArray& body = {}) {
+            return exchange(m_demo->port(),
+                            verb + ' ' + path + " HTTP/1.1\r\n" + headers +
+                                "Content-Length: " + QByteArray::number(body.size()) + "\r\n",
+                            body);
+        };
+        const auto cleared = qScopeGuard([this] { m_demo->request("DELETE", "/admin/faults"); });
+        QVERIFY(m_demo->request("POST", "/sistema/backend", FORM_HEAD, FORM_TYPE).status == 200);
+
+        const Reply calls = send("GET", "/admin/calls");
+        QCOMPARE(calls.status, status);
+        QCOMPARE(calls.body.contains("selectFiltroIdioma"), status == 200);
+        QCOMPARE(send("GET", "/admin/faults").status, status);
+        QCOMPARE(send("GET", "/admin/content").status, status);
+        QCOMPARE(send("POST", "/admin/faults", "backend.delay=1").status, status);
+        QCOMPARE(m_demo->request("GET", "/admin/faults").body.contains("backend.delay=1"), status == 200);
+        QCOMPARE(send("DELETE", "/admin/calls").status, status);
+        QCOMPARE(m_demo->calls().isEmpty(), status == 200);
+    }
+
     // An unknown class or action is named in the error message, but a name of megabytes is not echoed.
     void unknownNamesQuoted_data() {
         QTest::addColumn<QByteArray>("targetClass");
