@@ -75,7 +75,8 @@ Content servers (SERVER is srv1, srv2 or srv3):
   SERVER.times=N          the faults hit its next N pieces only
   (at most 16 stalled or hanging requests are held at once; the connection of a further one closes)
 
-Admin routes (loopback peers only): GET/POST/DELETE /admin/faults, GET/DELETE /admin/calls,
+Admin routes (only from this machine: a loopback peer, with Host and any Origin naming 127.x, ::1 or
+localhost): GET/POST/DELETE /admin/faults, GET/DELETE /admin/calls,
 GET/POST /admin/content (pieceSeconds=N;programmeSeconds=N;keepSeconds=N).
 The site page (GET /) links to every channel and medium as merovantv:// links.
 )";
