@@ -11,11 +11,16 @@
 #include "tv/util/flv/FLVConverter.h"
 
 #include <QRandomGenerator>
+#include <QTextStream>
 #include <cmath>
 #include <limits>
 
 namespace {
 constexpr char FLV_PIECE_MARKER = char(0xF1);
+// A piece's overall deadline is this many times what it lasts at the stream's bitrate...
+constexpr double PIECE_DEADLINE_FACTOR = 4;
+// ...kept within what a timer can hold whatever numbers the descriptor has.
+constexpr double PIECE_DEADLINE_MAX_MS = 24.0 * 3600 * 1000;
 } // namespace
 
 PlayerMidia::PlayerMidia(QObject* parent)
@@ -23,6 +28,7 @@ PlayerMidia::PlayerMidia(QObject* parent)
     m_downloader = new MidiaDownloader(
         HttpGetter::instance(), [this] { checkPing(false); },
         [this](int number, const QByteArray& body) { return pieceReceived(number, body); }, this);
+    connect(m_downloader, &MidiaDownloader::outageChanged, this, &PlayerMidia::pieceOutageChanged);
 }
 
 PlayerMidia::~PlayerMidia() {
@@ -78,7 +84,8 @@ void PlayerMidia::tocaMidiaCodigo(const QString& cd_midia) {
 
 void PlayerMidia::tocaMidia(const QDomElement& item) {
     m_cd_midia = item.attribute(QStringLiteral("cd_midia"));
-    m_nr_maquina = QRandomGenerator::global()->bounded(1, std::numeric_limits<qint32>::max()) + 0LL;
+    m_nr_maquina =
+        QRandomGenerator::global()->bounded(qint64(1), qint64(std::numeric_limits<qint32>::max()) + 1);
     keepAwake(true);
     useLoadingBarSettings(LOADING_BAR_FPS, LOADING_BAR_QUALITY);
     buscaMidia();
@@ -131,11 +138,24 @@ void PlayerMidia::reloadFormato() {
     m_formatoIndex = m_chosenIndex;
     m_formato = &m_midia->streams.at(m_formatoIndex);
     emit formatoChanged();
-    if (m_formato->servers.isEmpty())
+    const std::optional<QString> server = firstUsableServer();
+    if (!server)
         return showError(NENHUM_SERVIDOR);
-    m_streamUrl = m_formato->servers.first().url;
+    m_streamUrl = *server;
     setSeekPoints();
     videoConnect();
+}
+
+std::optional<QString> PlayerMidia::firstUsableServer() const {
+    // Only addresses the piece downloads can ask for count: anything else (a local file, say) would
+    // never give a piece.
+    for (const MidiaStream::Servidor& servidor : m_formato->servers) {
+        if (HttpGetter::isFetchable(QUrl(servidor.url)))
+            return servidor.url;
+        QTextStream(stderr) << "merovantv: content server " << servidor.cod << " skipped: \"" << servidor.url
+                            << "\" is no http or https address\n";
+    }
+    return std::nullopt;
 }
 
 void PlayerMidia::setSeekPoints() {
@@ -169,8 +189,7 @@ void PlayerMidia::netConnectionDone() {
 void PlayerMidia::connectStream() {
     const quint64 attempt = m_attempt;
     connect(m_stream, &VideoStream::bufferEmpty, this, &PlayerMidia::onBufferEmpty);
-    connect(m_stream, &VideoStream::seekStarted, this,
-            [this] { showInfo(CARREGANDO, LoadingMode::Buffering); });
+    connect(m_stream, &VideoStream::seekStarted, this, &PlayerMidia::showLoading);
     connect(m_stream, &VideoStream::seekDone, this, [this, attempt](double seconds) {
         TimeSource::instance().callLater(this, SEEK_DELAY_MS, [this, attempt, seconds] {
             if (attempt == m_attempt && m_stream)
@@ -253,7 +272,27 @@ void PlayerMidia::startFeed() {
         return;
     m_feedTimer = newTimer(false, &PlayerMidia::feedTimer_run);
     m_feedTimer->start(FEED_MS);
-    showInfo(CARREGANDO, LoadingMode::Buffering);
+    showLoading();
+}
+
+void PlayerMidia::showLoading() {
+    // While no piece comes, the viewer is told so rather than to wait.
+    if (m_downloader->outage())
+        showInfo(TRANSMISSAO_INDISPONIVEL, LoadingMode::Hidden);
+    else
+        showInfo(CARREGANDO, LoadingMode::Buffering);
+}
+
+void PlayerMidia::pieceOutageChanged(bool outage) {
+    if (outage)
+        return showLoading();
+    if (lb_info() != TRANSMISSAO_INDISPONIVEL)
+        return;
+    // Pieces come again: the picture is back once the engine holds enough to play.
+    if (m_feedTimer && m_stream && m_stream->bufferLength() < m_stream->bufferTime())
+        showLoading();
+    else
+        hideInfo();
 }
 
 void PlayerMidia::stopFeed() {
@@ -357,7 +396,12 @@ void PlayerMidia::downloadPiece(int n) {
     if (m_table.contains(n))
         return;
     m_table.add(n);
-    m_downloader->enqueue(n, QUrl(pieceUrl(n)));
+    m_downloader->enqueue(n, pieceRequest(n));
+}
+
+MidiaDownloader::Request PlayerMidia::pieceRequest(int n) const {
+    const double deadline = PIECE_DEADLINE_FACTOR * m_formato->msAtBitrate(m_formato->pieceBytes(n));
+    return {QUrl(pieceUrl(n)), m_formato->maxPieceBody(n), qint64(qMin(deadline, PIECE_DEADLINE_MAX_MS))};
 }
 
 bool PlayerMidia::pieceReceived(int n, const QByteArray& body) {
@@ -424,7 +468,7 @@ void PlayerMidia::onBufferFull() {
 
 void PlayerMidia::onBufferEmpty() {
     if (!m_ending)
-        return showInfo(CARREGANDO, LoadingMode::Buffering);
+        return showLoading();
     if (m_isPlaying)
         bu_conectar_click();
     setVideoVisible(false);
@@ -504,10 +548,9 @@ QVariantList PlayerMidia::bufferMarks(double width, double height) const {
     } else if (m_formato) {
         QList<BufferMarks::FlvKey> keys;
         for (const MidiaStream::Key& key : m_formato->keys)
-            keys.append({double(key.timestamp), int(key.piece)});
-        marks = BufferMarks::redrawBufferFlv(
-            keys, m_formato->pieces, [this](int piece) { return m_table.arrived(piece); }, duracao(), width,
-            height);
+            keys.append({double(key.timestamp), key.piece});
+        marks = BufferMarks::redrawBufferFlv(keys, m_formato->pieces, m_table.arrivedNumbers(), duracao(),
+                                             width, height);
     }
     QVariantList list;
     for (const QRectF& mark : marks)

@@ -4,6 +4,7 @@
 #include "platform/video/VideoStream.h"
 #include "tv/player/KeepAlive.h"
 #include "tv/player/midia/Midia.h"
+#include "tv/player/midia/MidiaDownloader.h"
 #include "tv/player/midia/MidiaPieceTable.h"
 
 #include <QDomElement>
@@ -13,10 +14,10 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
+#include <optional>
 
 class BackendCall;
 class FLVConverter;
-class MidiaDownloader;
 
 // The on-demand player: looks a medium up (selectMidia), opens one of its formats on the first content
 // server, fetches the pieces with at most two download jobs, appends them in order to the video engine
@@ -28,6 +29,10 @@ class MidiaDownloader;
 // Fetched pieces are kept up to a memory budget (`memoryBudget`, class-wide): beyond it the bytes of
 // pieces behind the one last appended go first, farthest behind first, and are fetched again when a
 // seek goes back to them. Pieces ahead are never dropped.
+//
+// Pieces come only from http or https servers. A failing server is asked again at its back-off's
+// pace; when no piece has come for half a minute the status says the transmission is not available
+// and the player goes on asking, taking the picture back when pieces come.
 class PlayerMidia : public PlayerBase {
     Q_OBJECT
     QML_ELEMENT
@@ -190,6 +195,7 @@ private:
     void buscaMidia();
     void buscaMidiaResult(const BackendResponsePtr& response);
     void reloadFormato();
+    std::optional<QString> firstUsableServer() const;
     void setSeekPoints();
     void videoConnect();
     void netConnectionDone() override;
@@ -201,6 +207,8 @@ private:
     void showError(const QString& text, bool disablePlay = true);
     void startFeed();
     void stopFeed();
+    void showLoading();
+    void pieceOutageChanged(bool outage);
     void feedTimer_run();
     bool appendPiece(int n, qint64* appendedSize);
     double feedTarget() const;
@@ -208,6 +216,7 @@ private:
     void downloadPiece(int n);
     bool pieceReceived(int n, const QByteArray& body);
     QString pieceUrl(int n) const;
+    MidiaDownloader::Request pieceRequest(int n) const;
     void seekTo(double seconds);
     bool atEnd() const;
     void styleTimerRun();

@@ -229,33 +229,55 @@ private slots:
 
     // Two keys over 100 s on a span of 100 (width 120): the first key's pieces 0..2 share 0..40 s, the
     // second's 2..4 (pieces = 4, so its last part is no piece) share 40..100 s; piece 2 is in both.
+    // And a stream that claims 2147483647 pieces: the first key's 2147483641 pieces share 0..50 s (a
+    // part is far under a pixel), the last key's 8 pieces 50..100 s (6.25 pixels each). The marks come
+    // from the pieces held, at once: pieces less than a pixel apart are one mark.
     void flvMarks_data() {
+        QTest::addColumn<QList<BufferMarks::FlvKey>>("keys");
+        QTest::addColumn<qint64>("pieces");
         QTest::addColumn<QList<int>>("arrived");
         QTest::addColumn<Marks>("marks");
+        const QList<BufferMarks::FlvKey> small{{0, 0}, {40000, 2}};
         const double third = 40.0 / 3;
-        QTest::newRow("none") << QList<int>{} << Marks{};
-        QTest::newRow("first piece") << QList<int>{0} << Marks{QRectF(10, 0, third, 4)};
+        QTest::newRow("none") << small << qint64(4) << QList<int>{} << Marks{};
+        QTest::newRow("first piece") << small << qint64(4) << QList<int>{0} << Marks{QRectF(10, 0, third, 4)};
         QTest::newRow("shared piece, drawn in both stretches")
-            << QList<int>{2} << Marks{QRectF(10 + 2 * third, 0, third, 4), QRectF(50, 0, 20, 4)};
-        QTest::newRow("last piece") << QList<int>{3} << Marks{QRectF(70, 0, 20, 4)};
-        QTest::newRow("everything") << QList<int>{0, 1, 2, 3}
+            << small << qint64(4) << QList<int>{2}
+            << Marks{QRectF(10 + 2 * third, 0, third, 4), QRectF(50, 0, 20, 4)};
+        QTest::newRow("last piece") << small << qint64(4) << QList<int>{3} << Marks{QRectF(70, 0, 20, 4)};
+        QTest::newRow("everything") << small << qint64(4) << QList<int>{0, 1, 2, 3}
                                     << Marks{QRectF(10, 0, third, 4), QRectF(10 + third, 0, third, 4),
                                              QRectF(10 + 2 * third, 0, third, 4), QRectF(50, 0, 20, 4),
                                              QRectF(70, 0, 20, 4)};
+        constexpr int lastKeyPiece = 2147483640;
+        const QList<BufferMarks::FlvKey> huge{{0, 0}, {50000, lastKeyPiece}};
+        const qint64 claimed = 2147483647;
+        const double tiny = 50.0 / 2147483641;
+        QTest::newRow("huge: none") << huge << claimed << QList<int>{} << Marks{};
+        QTest::newRow("huge: first pieces, one mark")
+            << huge << claimed << QList<int>{0, 1, 2} << Marks{QRectF(10, 0, 3 * tiny, 4)};
+        QTest::newRow("huge: a pixel apart, two marks")
+            << huge << claimed << QList<int>{0, 50000000}
+            << Marks{QRectF(10, 0, tiny, 4), QRectF(10 + 50000000 * tiny, 0, tiny, 4)};
+        QTest::newRow("huge: shared piece and the last stretch")
+            << huge << claimed << QList<int>{lastKeyPiece, lastKeyPiece + 3, 2147483646}
+            << Marks{QRectF(60 - tiny, 0, tiny, 4), QRectF(60, 0, 6.25, 4), QRectF(78.75, 0, 6.25, 4),
+                     QRectF(97.5, 0, 6.25, 4)};
     }
     void flvMarks() {
+        QFETCH(QList<BufferMarks::FlvKey>, keys);
+        QFETCH(qint64, pieces);
         QFETCH(QList<int>, arrived);
         QFETCH(Marks, marks);
-        const QList<BufferMarks::FlvKey> keys{{0, 0}, {40000, 2}};
-        const Marks got = BufferMarks::redrawBufferFlv(
-            keys, 4, [&](int piece) { return arrived.contains(piece); }, 100, 120, 4);
+        const Marks got = BufferMarks::redrawBufferFlv(keys, pieces, arrived, 100, 120, 4);
         QVERIFY2(sameMarks(got, marks), qPrintable(describe(got)));
     }
 
     void flvMarksOfBadKeys() {
-        const auto all = [](int) { return true; };
-        // Keys out of order give their backward stretch no parts; no length gives nothing.
-        QCOMPARE(BufferMarks::redrawBufferFlv({{50000, 5}, {10000, 1}}, 6, all, 100, 120, 4).size(), 6);
+        const QList<int> all{0, 1, 2, 3, 4, 5};
+        // Keys out of order give their backward stretch no parts (the other's pieces 1 to 5 are drawn,
+        // 6 is none); no length gives nothing.
+        QCOMPARE(BufferMarks::redrawBufferFlv({{50000, 5}, {10000, 1}}, 6, all, 100, 120, 4).size(), 5);
         QVERIFY(BufferMarks::redrawBufferFlv({{0, 0}}, 3, all, 0, 120, 4).isEmpty());
         QVERIFY(BufferMarks::redrawBufferFlv({}, 3, all, 100, 120, 4).isEmpty());
     }

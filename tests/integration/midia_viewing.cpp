@@ -8,6 +8,13 @@
 #include <QTest>
 #include <cmath>
 
+QString onEveryContentServer(const QString& fault) {
+    QStringList items;
+    for (const char* server : {"srv1", "srv2", "srv3"})
+        items << QStringLiteral("%1.%2").arg(QLatin1String(server), fault);
+    return items.join(QLatin1Char(';'));
+}
+
 void MidiaDemoCase::initTestCase() {
     m_demo = std::make_unique<ContentDemo>();
     QVERIFY2(m_demo->isRunning(), qPrintable(m_demo->error()));

@@ -2,6 +2,7 @@
 
 #include "components/PlayerMidia.h"
 #include "content_demo.h"
+#include "tv/player/HttpGetter.h"
 
 #include <functional>
 #include <memory>
@@ -15,6 +16,25 @@ protected:
 private slots:
     void initTestCase();
     void cleanupTestCase() { m_demo.reset(); }
+};
+
+// The same fault on every content server of the demo ("endless=chunked": srv1.endless=chunked;...).
+QString onEveryContentServer(const QString& fault);
+
+// The network getter, counting the piece requests made through it while installed.
+class CountingHttpGetter : public HttpGetter {
+public:
+    CountingHttpGetter() : m_network(HttpGetter::instance()) { HttpGetter::setInstance(this); }
+    ~CountingHttpGetter() override { HttpGetter::setInstance(nullptr); }
+    HttpReply* get(const QUrl& url, qint64 maxBodyBytes, QObject* parent) override {
+        ++m_requests;
+        return m_network.get(url, maxBodyBytes, parent);
+    }
+    int requests() const { return m_requests; }
+
+private:
+    HttpGetter& m_network;
+    int m_requests = 0;
 };
 
 // One on-demand viewing against merovantv-demo in real time: the real player, headless, its backend

@@ -1,6 +1,8 @@
 // The on-demand download jobs on a manual clock, every request answered by the test: two workers over
-// a queue sorted by piece number, the 5000 ms time-out restarted by progress, retries without limit,
-// refused pieces, and a new epoch while two jobs run.
+// a queue sorted by piece number, the 5000 ms time-out restarted by progress and the overall deadline
+// that progress does not restart, failures of every kind retried without limit at the server's
+// back-off, the request rate to a failing server, the outage after 30 s without a piece, refused
+// pieces, and a new epoch while two jobs run or wait.
 #include "ScriptedHttpGetter.h"
 #include "platform/time/ManualTimeSource.h"
 #include "tv/player/midia/MidiaDownloader.h"
@@ -16,17 +18,26 @@ private slots:
     void cleanup();
     void twoWorkersInPieceOrder();
     void timeoutRestartedByProgress();
-    void failuresRetriedWithoutLimit_data();
-    void failuresRetriedWithoutLimit();
+    void deadlineNotRestartedByProgress_data();
+    void deadlineNotRestartedByProgress();
+    void failuresRetriedAfterTheBackOff_data();
+    void failuresRetriedAfterTheBackOff();
+    void requestRateToAFailingServer();
+    void outageAfterThirtySecondsWithoutAPiece();
     void refusedPieceQueuedAgain();
     void newEpochDropsRunningJobs();
+    void newEpochClearsTheBackOff();
     void jobStartRunsTheCheckAndStamps();
 
 private:
     static int pieceOf(const ScriptedReply* reply) { return reply->url.path().mid(1).toInt(); }
     QList<int> openPieces() const;
     ScriptedReply* openFor(int piece) const;
-    void enqueue(int piece) { m_downloader->enqueue(piece, QUrl(QStringLiteral("http://s/%1").arg(piece))); }
+    void enqueue(int piece, qint64 deadlineMs = 0) {
+        m_downloader->enqueue(piece, {QUrl(QStringLiteral("http://s/%1").arg(piece)), 0, deadlineMs});
+    }
+    // Fails the piece's open request in the way `how` names (a row of failuresRetriedAfterTheBackOff).
+    void failAs(const QString& how, int piece);
 
     std::unique_ptr<ManualTimeSource> m_clock;
     std::unique_ptr<ScriptedHttpGetter> m_http;
@@ -117,53 +128,170 @@ void TestMidiaDownloader::timeoutRestartedByProgress() {
     QVERIFY(!first->aborted);
     m_clock->advance(1);
     QVERIFY(first->aborted);
-    // Queued again, and asked for again by the same worker.
-    m_clock->advance(10);
+    // Queued again, and asked for again by the same worker once the server's back-off has passed.
+    m_clock->advance(ServerBackOff::FIRST_MS);
     QCOMPARE(openPieces(), QList<int>{2});
     QVERIFY(openFor(2) != first);
     openFor(2)->answer(200);
     QCOMPARE(m_received, QList<int>{2});
 }
 
-void TestMidiaDownloader::failuresRetriedWithoutLimit_data() {
-    QTest::addColumn<int>("how");
-    QTest::newRow("503") << 0;
-    QTest::newRow("404") << 1;
-    QTest::newRow("connection failed") << 2;
-    QTest::newRow("cut after the headers") << 3;
-    QTest::newRow("timed out") << 4;
+void TestMidiaDownloader::deadlineNotRestartedByProgress_data() {
+    QTest::addColumn<qint64>("deadlineMs");
+    QTest::addColumn<qint64>("abortedAtMs");
+    QTest::newRow("the piece's own deadline") << qint64(14000) << qint64(14000);
+    QTest::newRow("never under the minimum") << qint64(2000) << MidiaDownloader::MIN_DEADLINE_MS;
 }
 
-void TestMidiaDownloader::failuresRetriedWithoutLimit() {
-    QFETCH(int, how);
-    QSignalSpy failed(m_downloader.get(), &MidiaDownloader::pieceFailed);
-    enqueue(9);
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        m_clock->advance(10);
-        ScriptedReply* reply = openFor(9);
-        QVERIFY(reply);
-        switch (how) {
-        case 0:
-            reply->answer(503, "not yet");
-            break;
-        case 1:
-            reply->answer(404);
-            break;
-        case 2:
-            reply->failConnection();
-            break;
-        case 3:
-            reply->failAfterHeaders();
-            break;
-        default:
-            m_clock->advance(MidiaDownloader::TIMEOUT_MS);
+void TestMidiaDownloader::deadlineNotRestartedByProgress() {
+    QFETCH(qint64, deadlineMs);
+    QFETCH(qint64, abortedAtMs);
+    enqueue(2, deadlineMs);
+    m_clock->advance(10);
+    ScriptedReply* reply = openFor(2);
+    // A byte a second keeps the progress time-out from firing, not the deadline.
+    for (qint64 t = 1000; t < abortedAtMs; t += 1000) {
+        m_clock->advance(1000);
+        QVERIFY2(!reply->aborted, qPrintable(QString::number(t)));
+        reply->report(t / 1000, 1 << 30);
+    }
+    m_clock->advance(abortedAtMs % 1000 ? abortedAtMs % 1000 - 1 : 999);
+    QVERIFY(!reply->aborted);
+    m_clock->advance(1);
+    QVERIFY(reply->aborted);
+    m_clock->advance(ServerBackOff::FIRST_MS);
+    QCOMPARE(openPieces(), QList<int>{2});
+}
+
+void TestMidiaDownloader::failAs(const QString& how, int piece) {
+    ScriptedReply* reply = openFor(piece);
+    QVERIFY(reply);
+    if (how == QLatin1String("503"))
+        reply->answer(503, "not yet");
+    else if (how == QLatin1String("404"))
+        reply->answer(404);
+    else if (how == QLatin1String("401"))
+        reply->answer(401);
+    else if (how == QLatin1String("500"))
+        reply->answer(500);
+    else if (how == QLatin1String("redirect loop"))
+        reply->failAfterHeaders(); // what the getter answers past its redirects: a failed request
+    else if (how == QLatin1String("connection refused"))
+        reply->failConnection();
+    else if (how == QLatin1String("reset after the headers"))
+        reply->failAfterHeaders();
+    else if (how == QLatin1String("too large"))
+        reply->failTooLarge();
+    else if (how == QLatin1String("wrong marker")) {
+        m_refuse = true;
+        reply->answer(200, "no marker");
+        m_refuse = false;
+    } else if (how == QLatin1String("timed out"))
+        m_clock->advance(MidiaDownloader::TIMEOUT_MS);
+    else if (how == QLatin1String("past its deadline")) {
+        for (qint64 t = 0; t < MidiaDownloader::MIN_DEADLINE_MS; t += 1000) {
+            reply->report(t / 1000, 1 << 30);
+            m_clock->advance(1000);
         }
     }
-    QCOMPARE(failed.size(), 20);
-    QVERIFY(m_received.isEmpty());
+    QVERIFY(reply->done || reply->aborted);
+}
+
+void TestMidiaDownloader::failuresRetriedAfterTheBackOff_data() {
+    QTest::addColumn<QString>("how");
+    for (const char* how :
+         {"503", "404", "401", "500", "redirect loop", "connection refused", "reset after the headers",
+          "too large", "wrong marker", "timed out", "past its deadline"})
+        QTest::newRow(how) << QString::fromLatin1(how);
+}
+
+void TestMidiaDownloader::failuresRetriedAfterTheBackOff() {
+    QFETCH(QString, how);
+    QSignalSpy failed(m_downloader.get(), &MidiaDownloader::pieceFailed);
+    enqueue(9);
     m_clock->advance(10);
+    // Asked again after 100 ms, then twice as long after each failure, up to 5 s, without limit.
+    const QList<qint64> waits{100, 200, 400, 800, 1600, 3200, 5000, 5000, 5000};
+    for (qint64 wait : waits) {
+        failAs(how, 9);
+        QVERIFY(openPieces().isEmpty());
+        m_clock->advance(wait - 1);
+        QVERIFY2(openPieces().isEmpty(), qPrintable(QString::number(wait)));
+        m_clock->advance(1);
+        QCOMPARE(openPieces(), QList<int>{9});
+    }
+    QCOMPARE(failed.size(), waits.size());
+    QVERIFY(m_received.isEmpty());
+    // A success clears the back-off: the next failure waits 100 ms again.
     openFor(9)->answer(200);
     QCOMPARE(m_received, QList<int>{9});
+    enqueue(10);
+    m_clock->advance(10);
+    failAs(how, 10);
+    m_clock->advance(ServerBackOff::FIRST_MS);
+    QCOMPARE(openPieces(), QList<int>{10});
+}
+
+void TestMidiaDownloader::requestRateToAFailingServer() {
+    // Two workers over six pieces, every request refused at once (a closed port).
+    for (int piece = 0; piece < 6; ++piece)
+        enqueue(piece);
+    int requests = 0;
+    for (qint64 t = 0; t < 20000; ++t) {
+        m_clock->advance(1);
+        for (ScriptedReply* reply : m_http->open()) {
+            ++requests;
+            reply->failConnection();
+        }
+    }
+    // Under two a second on average, and still asking.
+    QVERIFY2(requests < 40, qPrintable(QString::number(requests)));
+    QVERIFY2(requests >= 10, qPrintable(QString::number(requests)));
+    QCOMPARE(m_downloader->workers(), 2);
+}
+
+void TestMidiaDownloader::outageAfterThirtySecondsWithoutAPiece() {
+    QSignalSpy outage(m_downloader.get(), &MidiaDownloader::outageChanged);
+    // Every request fails (an error status or, unanswered, its time-out) until `until`.
+    auto failUntil = [&](qint64 until) {
+        while (m_clock->elapsedMs() < until) {
+            m_clock->advance(1);
+            for (ScriptedReply* reply : m_http->open())
+                reply->answer(500);
+        }
+    };
+    auto answerNext = [&] {
+        for (qint64 t = 0; t <= ServerBackOff::MAX_MS && m_http->open().isEmpty(); ++t)
+            m_clock->advance(1);
+        QVERIFY(!m_http->open().isEmpty());
+        m_http->open().first()->answer(200);
+    };
+    // Failures for 20 s, then a piece: no outage, and the wait starts again with the next job.
+    enqueue(1);
+    m_clock->advance(10);
+    failUntil(m_clock->elapsedMs() + 20000);
+    answerNext();
+    QVERIFY(!m_http->requests.isEmpty());
+    enqueue(2);
+    m_clock->advance(MidiaDownloader::JOB_DELAY_MS);
+    QVERIFY(openFor(2));
+    const qint64 jobStart = m_clock->elapsedMs();
+    failUntil(jobStart + MidiaDownloader::OUTAGE_MS - 1);
+    QVERIFY(outage.isEmpty());
+    QVERIFY(!m_downloader->outage());
+    failUntil(jobStart + MidiaDownloader::OUTAGE_MS);
+    QVERIFY(m_downloader->outage());
+    QCOMPARE(outage.size(), 1);
+    QCOMPARE(outage[0][0].toBool(), true);
+    // The downloader goes on asking, at the back-off's pace, and the next piece ends the outage.
+    const int before = int(m_http->requests.size());
+    failUntil(m_clock->elapsedMs() + 20000);
+    QVERIFY2(m_http->requests.size() >= before + 3, qPrintable(QString::number(m_http->requests.size())));
+    QVERIFY2(m_http->requests.size() <= before + 5, qPrintable(QString::number(m_http->requests.size())));
+    answerNext();
+    QVERIFY(!m_downloader->outage());
+    QCOMPARE(outage.size(), 2);
+    QCOMPARE(outage[1][0].toBool(), false);
 }
 
 void TestMidiaDownloader::refusedPieceQueuedAgain() {
@@ -172,7 +300,7 @@ void TestMidiaDownloader::refusedPieceQueuedAgain() {
     m_clock->advance(10);
     openFor(0)->answer(200, "refused");
     QVERIFY(m_received.isEmpty());
-    m_clock->advance(10);
+    m_clock->advance(ServerBackOff::FIRST_MS);
     m_refuse = false;
     openFor(0)->answer(200, "taken");
     QCOMPARE(m_received, QList<int>{0});
@@ -201,6 +329,26 @@ void TestMidiaDownloader::newEpochDropsRunningJobs() {
     openFor(0)->answer(200);
     openFor(1)->answer(200);
     QCOMPARE(m_received, (QList<int>{0, 1}));
+}
+
+void TestMidiaDownloader::newEpochClearsTheBackOff() {
+    enqueue(4);
+    m_clock->advance(10);
+    for (qint64 wait : {100, 200, 400, 800, 1600}) {
+        openFor(4)->failConnection();
+        m_clock->advance(wait);
+    }
+    openFor(4)->failConnection();
+    QCOMPARE(m_downloader->backOff().currentMs(), qint64(3200));
+    // The worker waiting out the old stream's server takes the new queue at once.
+    m_downloader->newEpoch();
+    enqueue(0);
+    QCOMPARE(m_downloader->workers(), 2);
+    m_clock->advance(MidiaDownloader::JOB_DELAY_MS);
+    QCOMPARE(openPieces(), QList<int>{0});
+    m_clock->advance(10);
+    QCOMPARE(openPieces(), QList<int>{0});
+    QCOMPARE(m_downloader->workers(), 1);
 }
 
 void TestMidiaDownloader::jobStartRunsTheCheckAndStamps() {

@@ -29,7 +29,8 @@ struct Config {
     int medBufferTime = 4;
     int maxBufferSize = 4000000;
     int lowPriorityDownloadSpeed = 2000;
-    bool servers = true;
+    int bitrate = 0; // kbit/s; 0 leaves the attribute out
+    QStringList servers{QStringLiteral("http://content/srv1vod"), QStringLiteral("http://content/srv2vod")};
 };
 
 mediagen::Options smallMedia(int seconds) {
@@ -81,9 +82,10 @@ QString configXml(const Config& config) {
         QStringLiteral("<config") + attribute("minBufferTime", config.minBufferTime) +
         attribute("medBufferTime", config.medBufferTime) + attribute("maxBufferSize", config.maxBufferSize) +
         attribute("lowPriorityDownloadSpeed", config.lowPriorityDownloadSpeed) + QStringLiteral(">");
-    if (config.servers)
-        xml += QStringLiteral("<servidor cd_servidor_conteudo=\"1\" url=\"http://content/srv1vod\"/>"
-                              "<servidor cd_servidor_conteudo=\"2\" url=\"http://content/srv2vod\"/>");
+    for (int i = 0; i < config.servers.size(); ++i)
+        xml += QStringLiteral("<servidor cd_servidor_conteudo=\"%1\" url=\"%2\"/>")
+                   .arg(i + 1)
+                   .arg(config.servers[i].toHtmlEscaped());
     return xml + QStringLiteral("</config>");
 }
 
@@ -92,6 +94,8 @@ QString streamXml(const OnDemandStream& stream, int formato, const Config& confi
                       .arg(formato + 1)
                       .arg(stream.hasVideo() ? "V" : "A") +
                   attribute("filenumber", stream.fileNumber());
+    if (config.bitrate > 0)
+        xml += attribute("bitrate", config.bitrate);
     if (stream.model() == OnDemandStream::Model::Mp4) {
         xml += QStringLiteral(">");
         for (const OnDemandStream::Mp4Piece& piece : stream.mp4Pieces())
@@ -141,7 +145,15 @@ private slots:
     void engineErrorReport();
     void memoryBudget();
     void flvPieceWithoutMarkerIsFetchedAgain();
-    void failingPieceAskedAgainAndFeedWaits();
+    void failingPieceAskedAgainAtTheBackOffAndFeedWaits();
+    void pieceBodyCapped_data();
+    void pieceBodyCapped();
+    void pieceDeadline_data();
+    void pieceDeadline();
+    void onlyHttpServersUsed_data();
+    void onlyHttpServersUsed();
+    void outageShownAndPictureTakenBack_data();
+    void outageShownAndPictureTakenBack();
 
 private:
     // The medium the backend describes: its streams, served by answer().
@@ -154,6 +166,9 @@ private:
     bool waitReal(const std::function<bool()>& pred, int maxMs = 5000);
     // Answers the open piece requests (all, or the one of piece).
     void answer(int onlyPiece = -1);
+    // For ms, every request of piece `failing` (of every piece when -1) is answered 500 as soon as it
+    // is made, the others as the content servers would; answers how many failed.
+    int failPiecesFor(qint64 ms, int failing = -1);
     int pieceOf(const ScriptedReply* reply) const;
     QList<int> openPieces() const;
     QList<int> requestedPieces() const;
@@ -678,22 +693,170 @@ void TestPlayerMidia::flvPieceWithoutMarkerIsFetchedAgain() {
     QVERIFY(runUntil([&] { return appended.size() == 1; }, 1000));
 }
 
-void TestPlayerMidia::failingPieceAskedAgainAndFeedWaits() {
+void TestPlayerMidia::failingPieceAskedAgainAtTheBackOffAndFeedWaits() {
     describe({flvStream(flvFile(12), 2020, 30000)});
     auto player = start();
-    m_autoAnswer = false;
-    for (qint64 t = 0; t < 8000; t += STEP_MS) {
-        run(STEP_MS);
-        for (ScriptedReply* request : m_http->open())
-            if (pieceOf(request) == 2)
-                request->answer(503, "not here");
-        answer();
-    }
+    failPiecesFor(8000, 2);
     QCOMPARE(player->playedPiece(), 1);
     QVERIFY(!player->pieceArrived(2));
-    QVERIFY2(requestedPieces().count(2) > 10, qPrintable(QString::number(requestedPieces().count(2))));
+    // Asked again after 100, 200, 400, 800, 1600 and 3200 ms: not every 10 ms.
+    const int asked = int(requestedPieces().count(2));
+    QVERIFY2(asked >= 6 && asked <= 8, qPrintable(QString::number(asked)));
     QVERIFY(player->downloadWorkers() <= 2);
     QVERIFY(player->bu_conectar_enabled());
+    // It comes at last: the feed goes on from it.
+    QVERIFY(runUntil([&] { return player->playedPiece() > 2; }, 6000));
+}
+
+int TestPlayerMidia::failPiecesFor(qint64 ms, int failing) {
+    int failed = 0;
+    const bool autoAnswer = m_autoAnswer;
+    m_autoAnswer = false;
+    for (qint64 t = 0; t < ms; t += STEP_MS) {
+        run(STEP_MS);
+        for (ScriptedReply* request : m_http->open()) {
+            if (failing < 0 || pieceOf(request) == failing) {
+                ++failed;
+                request->answer(500);
+            }
+        }
+        answer();
+    }
+    m_autoAnswer = autoAnswer;
+    return failed;
+}
+
+void TestPlayerMidia::pieceBodyCapped_data() {
+    QTest::addColumn<bool>("mp4");
+    QTest::newRow("mp4: the piece's listed size") << true;
+    QTest::newRow("flv: marker, piece size and one piece of overlap") << false;
+}
+
+void TestPlayerMidia::pieceBodyCapped() {
+    QFETCH(bool, mp4);
+    describe({mp4 ? mp4Stream(mp4File(12), 2010) : flvStream(flvFile(12), 2020, 30000)});
+    auto player = start();
+    QVERIFY(runUntil([&] { return player->playedPiece() >= 2; }));
+    QVERIFY(m_http->requests.size() >= 3);
+    for (const QPointer<ScriptedReply>& request : m_http->requests) {
+        if (!request)
+            continue;
+        const int piece = pieceOf(request);
+        const qint64 cap = mp4 ? m_streams[0].mp4Pieces()[piece].size : 1 + 2 * 30000;
+        QCOMPARE(request->maxBodyBytes, cap);
+    }
+    // A body past the cap is a failed piece, asked again after the back-off.
+    m_autoAnswer = false;
+    QVERIFY(runUntil([&] { return !m_http->open().isEmpty(); }, 10000));
+    ScriptedReply* big = m_http->open().first();
+    const int piece = pieceOf(big);
+    big->failTooLarge();
+    QVERIFY(!player->pieceArrived(piece));
+    run(ServerBackOff::FIRST_MS + STEP_MS);
+    QCOMPARE(openPieces(), QList<int>{piece});
+}
+
+void TestPlayerMidia::pieceDeadline_data() {
+    QTest::addColumn<int>("bitrate");
+    QTest::addColumn<qint64>("deadlineMs");
+    // 30000-byte pieces: 24 s at 10 kbit/s, so 96 s; 0.24 s at 1000 kbit/s, so the 10 s floor.
+    QTest::newRow("four times the piece's time at the bitrate") << 10 << qint64(96000);
+    QTest::newRow("at least 10 s") << 1000 << qint64(10000);
+    // No bitrate: 30000 bytes at the low-priority 20 kbit/s (of 1024 bits) take 11.7 s.
+    QTest::newRow("no bitrate: the low-priority speed") << 0 << qint64(30000.0 * 8 / 20.48 * 4);
+}
+
+void TestPlayerMidia::pieceDeadline() {
+    QFETCH(int, bitrate);
+    QFETCH(qint64, deadlineMs);
+    Config config;
+    config.bitrate = bitrate;
+    config.lowPriorityDownloadSpeed = 20;
+    describe({flvStream(flvFile(12), 2020, 30000)}, config);
+    auto player = start();
+    m_autoAnswer = false;
+    QVERIFY(runUntil([&] { return !m_http->open().isEmpty(); }));
+    const QPointer<ScriptedReply> request = m_http->open().first();
+    const qint64 started = m_clock->elapsedMs();
+    // A byte a second: the progress time-out never fires.
+    qint64 loaded = 0;
+    while (m_clock->elapsedMs() - started < deadlineMs - 1000) {
+        run(1000);
+        QVERIFY2(request && !request->aborted, qPrintable(QString::number(m_clock->elapsedMs() - started)));
+        request->report(++loaded, 30001);
+    }
+    QVERIFY(runUntil([&] { return !request || request->aborted; }, 1010));
+    QVERIFY(std::abs(m_clock->elapsedMs() - started - deadlineMs) <= STEP_MS);
+    QVERIFY(!player->pieceArrived(0));
+}
+
+void TestPlayerMidia::onlyHttpServersUsed_data() {
+    QTest::addColumn<QStringList>("servers");
+    QTest::addColumn<QString>("used");
+    QTest::newRow("a file first, then http")
+        << QStringList{"file:///dev/zero?", "http://content/srv2vod"} << "http://content/srv2vod";
+    QTest::newRow("https") << QStringList{"file:///etc/passwd?", "https://content/srv3vod"}
+                           << "https://content/srv3vod";
+    QTest::newRow("none usable") << QStringList{"file:///etc/passwd?", "ftp://content/x", "http://"}
+                                 << QString();
+}
+
+void TestPlayerMidia::onlyHttpServersUsed() {
+    QFETCH(QStringList, servers);
+    QFETCH(QString, used);
+    Config config;
+    config.servers = servers;
+    describe({flvStream(flvFile(12), 2020, 30000)}, config);
+    auto player = start();
+    run(2000);
+    if (used.isEmpty()) {
+        QCOMPARE(player->lb_info(), PlayerMidia::NENHUM_SERVIDOR);
+        QVERIFY(!player->bu_conectar_enabled());
+        QVERIFY(m_http->requests.isEmpty());
+        return;
+    }
+    QVERIFY(!m_http->requests.isEmpty());
+    for (const QPointer<ScriptedReply>& request : m_http->requests)
+        QVERIFY2(!request || request->url.toString().startsWith(used + QLatin1Char('/')),
+                 qPrintable(request->url.toString()));
+}
+
+void TestPlayerMidia::outageShownAndPictureTakenBack_data() {
+    QTest::addColumn<bool>("midPlay");
+    QTest::newRow("from the start") << false;
+    QTest::newRow("in mid-play") << true;
+}
+
+void TestPlayerMidia::outageShownAndPictureTakenBack() {
+    QFETCH(bool, midPlay);
+    describe({flvStream(flvFile(30), 2020, 30000)});
+    auto player = start();
+    if (midPlay)
+        QVERIFY(runUntil([&] { return player->hs_time_enabled() && player->elapsedSeconds() > 2; }));
+    else
+        QVERIFY(runUntil([&] { return player->stream() != nullptr; }));
+    // The server fails every piece from the next request on: the status waits 30 s without a piece
+    // before it says so.
+    m_autoAnswer = false;
+    QVERIFY(runUntil([&] { return !m_http->open().isEmpty(); }, 20000));
+    int requests = failPiecesFor(MidiaDownloader::OUTAGE_MS - 1000);
+    QVERIFY(player->lb_info() != PlayerMidia::TRANSMISSAO_INDISPONIVEL);
+    requests += failPiecesFor(1000 + 5 * STEP_MS);
+    QCOMPARE(player->lb_info(), PlayerMidia::TRANSMISSAO_INDISPONIVEL);
+    QCOMPARE(player->loadingMode(), PlayerMidia::LoadingMode::Hidden);
+    QVERIFY(player->videoOpacity() < 1);
+    // Still playing and still asking, at the back-off's pace: under two requests a second.
+    QVERIFY(player->stream());
+    QVERIFY(player->bu_conectar_enabled());
+    requests += failPiecesFor(10000);
+    QVERIFY2(requests < 2 * 40, qPrintable(QString::number(requests)));
+    QCOMPARE(player->lb_info(), PlayerMidia::TRANSMISSAO_INDISPONIVEL);
+    // Pieces come again: the picture is back.
+    m_autoAnswer = true;
+    QVERIFY(runUntil([&] { return !player->infoVisible() && player->isPlaying(); }, 15000));
+    const double at = player->elapsedSeconds();
+    QVERIFY(runUntil([&] { return player->elapsedSeconds() > at + 2; }, 10000));
+    QCOMPARE(player->videoOpacity(), 1.0);
 }
 
 QTEST_MAIN(TestPlayerMidia)

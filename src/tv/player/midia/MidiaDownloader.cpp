@@ -11,8 +11,8 @@
 MidiaDownloader::MidiaDownloader(HttpGetter& http, JobStarting starting, Received received, QObject* parent)
     : QObject(parent), m_http(http), m_starting(std::move(starting)), m_received(std::move(received)) {}
 
-void MidiaDownloader::enqueue(int number, const QUrl& url) {
-    m_queue.append(Job{number, url, m_epoch});
+void MidiaDownloader::enqueue(int number, const Request& request) {
+    m_queue.append(Job{number, request, m_epoch});
     m_needsSort = true;
     startThreads();
 }
@@ -22,16 +22,31 @@ void MidiaDownloader::newEpoch() {
     m_queue.clear();
     m_needsSort = false;
     m_lastDownloadStart = -1;
+    m_backOff.succeeded();
+    if (m_outageTimer)
+        m_outageTimer->stop();
+    m_outage = false;
+    // Workers waiting out the old server's back-off take the new queue at once.
+    ++m_wakeGeneration;
+    for (int waiting = m_workers - m_running; waiting > 0; --waiting)
+        scheduleWorker(JOB_DELAY_MS);
 }
 
 void MidiaDownloader::startThreads() {
     if (m_workers >= MAX_WORKERS)
         return;
     ++m_workers;
-    TimeSource::instance().callLater(this, JOB_DELAY_MS, [this] { runNextJob(); });
+    scheduleWorker(JOB_DELAY_MS);
 }
 
-void MidiaDownloader::runNextJob() {
+void MidiaDownloader::scheduleWorker(qint64 delayMs) {
+    TimeSource::instance().callLater(this, delayMs,
+                                     [this, generation = m_wakeGeneration] { runNextJob(generation); });
+}
+
+void MidiaDownloader::runNextJob(quint64 wakeGeneration) {
+    if (wakeGeneration != m_wakeGeneration)
+        return;
     if (m_needsSort && m_queue.size() > 1) {
         std::stable_sort(m_queue.begin(), m_queue.end(),
                          [](const Job& a, const Job& b) { return a.number < b.number; });
@@ -41,48 +56,92 @@ void MidiaDownloader::runNextJob() {
         --m_workers;
         return;
     }
+    // A failure of the other worker since this one was scheduled holds it too.
+    const qint64 now = TimeSource::instance().elapsedMs();
+    if (!m_backOff.allows(now))
+        return scheduleWorker(m_backOff.waitMs(now));
     const Job job = m_queue.takeFirst();
     if (m_starting)
         m_starting();
-    m_lastDownloadStart = TimeSource::instance().elapsedMs();
+    m_lastDownloadStart = now;
+    watchForOutage();
     startJob(job);
 }
 
 void MidiaDownloader::startJob(const Job& job) {
-    HttpReply* reply = m_http.get(job.url, 0, this);
+    ++m_running;
+    HttpReply* reply = m_http.get(job.request.url, job.request.maxBodyBytes, this);
     Timer* timeout = TimeSource::instance().createTimer(reply);
     timeout->setSingleShot(true);
-    // Both endings go through here once: the reply is aborted on a time-out and says nothing more.
-    auto end = [this, job, reply](bool ok, const QByteArray& body) {
+    Timer* deadline = TimeSource::instance().createTimer(reply);
+    deadline->setSingleShot(true);
+    // Every ending goes through here once: the reply is aborted on a time-out and says nothing more.
+    auto end = [this, job, reply, timeout, deadline](bool ok, const QByteArray& body) {
+        timeout->stop();
+        deadline->stop();
         reply->disconnect(this);
         reply->deleteLater();
         jobEnded(job, ok, body);
     };
-    connect(reply, &HttpReply::progress, timeout, [timeout] { timeout->start(TIMEOUT_MS); });
-    connect(timeout, &Timer::timeout, this, [reply, end] {
+    auto giveUp = [reply, end] {
         reply->abort();
         end(false, {});
-    });
-    connect(reply, &HttpReply::finished, this, [end, timeout](const HttpResult& result) {
-        timeout->stop();
+    };
+    connect(reply, &HttpReply::progress, timeout, [timeout] { timeout->start(TIMEOUT_MS); });
+    connect(timeout, &Timer::timeout, this, giveUp);
+    connect(deadline, &Timer::timeout, this, giveUp);
+    connect(reply, &HttpReply::finished, this, [end](const HttpResult& result) {
         const bool ok = result.outcome == HttpResult::Outcome::Completed &&
                         (result.status < 0 || (result.status >= 200 && result.status < 300));
         end(ok, result.body);
     });
     timeout->start(TIMEOUT_MS);
+    deadline->start(qMax(MIN_DEADLINE_MS, job.request.deadlineMs));
 }
 
 void MidiaDownloader::jobEnded(const Job& job, bool ok, const QByteArray& body) {
+    --m_running;
     if (job.epoch == m_epoch) {
-        if (!ok || !m_received(job.number, body)) {
-            emit pieceFailed(job.number);
-            requeue(job);
-        }
+        if (ok && m_received(job.number, body))
+            pieceArrived();
+        else
+            pieceFailedNow(job);
     }
-    TimeSource::instance().callLater(this, JOB_DELAY_MS, [this] { runNextJob(); });
+    const qint64 now = TimeSource::instance().elapsedMs();
+    scheduleWorker(qMax(JOB_DELAY_MS, m_backOff.waitMs(now)));
 }
 
-void MidiaDownloader::requeue(const Job& job) {
+void MidiaDownloader::pieceArrived() {
+    m_backOff.succeeded();
+    if (m_outageTimer)
+        m_outageTimer->stop();
+    if (m_outage) {
+        m_outage = false;
+        emit outageChanged(false);
+    }
+}
+
+void MidiaDownloader::pieceFailedNow(const Job& job) {
+    m_backOff.failed(TimeSource::instance().elapsedMs());
+    emit pieceFailed(job.number);
     m_queue.append(job);
     m_needsSort = true;
+}
+
+void MidiaDownloader::watchForOutage() {
+    if (m_outage)
+        return;
+    if (!m_outageTimer) {
+        m_outageTimer = TimeSource::instance().createTimer(this);
+        m_outageTimer->setSingleShot(true);
+        connect(m_outageTimer, &Timer::timeout, this, &MidiaDownloader::outageTimer_run);
+    }
+    // The wait counts from the first job since the last piece arrived.
+    if (!m_outageTimer->isActive())
+        m_outageTimer->start(OUTAGE_MS);
+}
+
+void MidiaDownloader::outageTimer_run() {
+    m_outage = true;
+    emit outageChanged(true);
 }

@@ -56,3 +56,11 @@ QList<int> MidiaPieceTable::numbers() const {
         list.append(number);
     return list;
 }
+
+QList<int> MidiaPieceTable::arrivedNumbers() const {
+    QList<int> list;
+    for (const auto& [number, record] : m_records)
+        if (record.arrived)
+            list.append(number);
+    return list;
+}

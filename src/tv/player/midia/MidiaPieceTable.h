@@ -29,6 +29,8 @@ public:
     // Pieces in the table still without bytes.
     int waiting() const { return m_waiting; }
     QList<int> numbers() const;
+    // The numbers of the pieces whose bytes have arrived, ascending.
+    QList<int> arrivedNumbers() const;
 
 private:
     struct Record {

@@ -70,6 +70,24 @@ int MidiaStream::pieceCount() const {
     return isMp4 ? int(pieceList.size()) : pieces;
 }
 
+qint64 MidiaStream::pieceBytes(int n) const {
+    if (isMp4)
+        return n >= 0 && n < pieceList.size() ? pieceList[n].size : 0;
+    return piecesize;
+}
+
+qint64 MidiaStream::maxPieceBody(int n) const {
+    if (isMp4)
+        return pieceBytes(n);
+    return 1 + qint64(piecesize) * (1 + FLV_OVERLAP_PIECES);
+}
+
+double MidiaStream::msAtBitrate(qint64 bytes) const {
+    // kbit/s is bits per millisecond; the low-priority speed counts kilobits of 1024 bits.
+    const double bitsPerMs = bitrate > 0 ? double(bitrate) : double(lowPriorityDownloadSpeed) * 1024 / 1000;
+    return bitsPerMs > 0 ? double(bytes) * 8 / bitsPerMs : 0;
+}
+
 QString MidiaStream::describedAs(const QString& what) const {
     const QString name = formato.isEmpty() ? QString::number(cd_formato_stream) : formato;
     return QStringLiteral("Não é possível reproduzir esta mídia: o formato \"%1\" %2.").arg(name, what);

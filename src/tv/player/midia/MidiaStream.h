@@ -66,6 +66,18 @@ public:
 
     // The pieces of the stream: the entries of pieceList (MP4 model) or `pieces` (FLV model).
     int pieceCount() const;
+    // The bytes of piece n's content: its listed size (MP4 model) or `piecesize` (FLV model).
+    qint64 pieceBytes(int n) const;
+    // The most bytes the body of piece n may have. An MP4-model piece is the byte range the
+    // descriptor lists for it, nothing more. An FLV-model piece is its marker byte and its share of
+    // `piecesize` bytes of the file, plus at most one more piece's worth (FLV_OVERLAP_PIECES): a
+    // server that ends a piece on the end of the tag it cuts through still fits; an endless body
+    // does not.
+    qint64 maxPieceBody(int n) const;
+    static constexpr int FLV_OVERLAP_PIECES = 1;
+    // Milliseconds that bytes of this stream last at its bitrate (kbit/s); a descriptor without one
+    // is taken at its low-priority speed, the slowest pace it asks pieces to come at.
+    double msAtBitrate(qint64 bytes) const;
     // Why this stream cannot be played (a text for the viewer), or "" when it can.
     QString problem() const;
 
