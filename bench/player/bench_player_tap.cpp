@@ -3,7 +3,7 @@
 // headless join of `merovantv-tool watch canal` for the same channel and service (the player and the
 // engine without a screen). The difference of the medians is what the player screen itself costs:
 // the push, the page, the rotation to landscape, the views and the first frame drawn and swapped.
-//   bench-player-tap [CHANNEL_ROW] [RUNS]     (row 1 of producer 11 is channel 101)
+//   bench_player_tap [CHANNEL_ROW] [RUNS]     (row 1 of producer 11 is channel 101)
 #include "ui/UiFixture.h"
 
 #include "platform/video/VideoStream.h"
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     const int runs = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 10;
     UiFixture ui;
     if (!ui.start()) {
-        std::fprintf(stderr, "bench-player-tap: %s\n", qPrintable(ui.error()));
+        std::fprintf(stderr, "bench_player_tap: %s\n", qPrintable(ui.error()));
         return 1;
     }
     ui.restart({{QStringLiteral("listaProdutorasFavoritos"), QStringList{QStringLiteral("11")}}});
@@ -81,16 +81,16 @@ int main(int argc, char** argv) {
         return QTest::qWaitFor([&] { return ui.row(index) != nullptr; }, 15000);
     };
     if (!rowShown(0)) {
-        std::fprintf(stderr, "bench-player-tap: the home screen shows no producer\n");
+        std::fprintf(stderr, "bench_player_tap: the home screen shows no producer\n");
         return 1;
     }
     ui.tap(ui.row(0));
     if (!ui.waitForPage(QStringLiteral("CanalMidia")) || !ui.waitIdle()) {
-        std::fprintf(stderr, "bench-player-tap: the producer page did not open\n");
+        std::fprintf(stderr, "bench_player_tap: the producer page did not open\n");
         return 1;
     }
     if (!rowShown(row)) {
-        std::fprintf(stderr, "bench-player-tap: the producer page has no row %d\n", row);
+        std::fprintf(stderr, "bench_player_tap: the producer page has no row %d\n", row);
         return 1;
     }
     const QString channel = QStringLiteral("101");

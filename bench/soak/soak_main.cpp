@@ -1,6 +1,6 @@
-// soak-driver [MINUTES]: the real client UI offscreen against merovantv-demo with faults for MINUTES
+// bench_soak [MINUTES]: the real client UI offscreen against merovantv-demo with faults for MINUTES
 // (default 30); prints a sample every 10 s, the memory and descriptor curve and the counts; status 0
-// passed, 1 failed, 2 usage. bench/soak/run-soak starts it and tells a crash apart.
+// passed, 1 failed, 2 usage. bench/soak/run starts it and tells a crash apart.
 #include "LoopWatchdog.h"
 #include "SoakDriver.h"
 #include "UiFixture.h"
@@ -14,7 +14,7 @@ int main(int argc, char* argv[]) {
     int minutes = 30;
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.size() > 1 || (arguments.size() == 1 && (minutes = arguments.first().toInt()) <= 0)) {
-        std::fputs("usage: soak-driver [MINUTES]\n", stderr);
+        std::fputs("usage: bench_soak [MINUTES]\n", stderr);
         return 2;
     }
     UiFixture ui;

@@ -1,6 +1,6 @@
 // Cold start: from the process start to the first frame of the home screen with its favourites listed,
 // against merovantv-demo on loopback, each run a new process with the same store. Peer: a bare Qt Quick
-// program showing a two-row list (bench-startup-peer), started the same way in the same run.
+// program showing a two-row list (bench_startup_peer), started the same way in the same run.
 #include "DemoProcess.h"
 #include "util/DadosLocais.h"
 
@@ -50,7 +50,7 @@ void BM_ColdStart(benchmark::State& state) {
     double clientTotal = 0, peerTotal = 0;
     int runs = 0;
     for (auto _ : state) {
-        const double peer = timeToReady(binary("bench-startup-peer"), {});
+        const double peer = timeToReady(binary("bench_startup_peer"), {});
         const double ms = timeToReady(binary("merovantv"), client);
         if (ms < 0 || peer < 0) {
             state.SkipWithError("a program did not report its first frame");
