@@ -2,13 +2,13 @@
 // box, open channel 0xF1, closed channel 0xF3) and the three information layouts read on their own.
 // The first byte picks the kind; the rest is the body. Every body must get a piece or a described
 // failure, and nothing may read outside its buffer.
+#include "Require.h"
 #include "tv/player/canal/CanalPieceReader.h"
 
 #include <QByteArray>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
 LivePieceName::Kind kindOf(uint8_t selector) {
@@ -25,13 +25,13 @@ LivePieceName::Kind kindOf(uint8_t selector) {
 void unwrap(LivePieceName::Kind kind, const QByteArray& body) {
     const CanalPieceReader::Read read = CanalPieceReader::read(kind, 1, body);
     if (!read.piece) {
-        if (read.failure != CanalPieceReader::NO_DATA && read.failure != CanalPieceReader::BAD_FORMAT)
-            std::abort();
+        require(read.failure == CanalPieceReader::NO_DATA || read.failure == CanalPieceReader::BAD_FORMAT,
+                "a piece refused says why in one of the described failures");
         return;
     }
-    // The payload is a tail of the body.
-    if (!read.piece->bytes || read.piece->bytes->size() > body.size() || !body.endsWith(*read.piece->bytes))
-        std::abort();
+    require(read.piece->bytes && read.piece->bytes->size() <= body.size() &&
+                body.endsWith(*read.piece->bytes),
+            "the payload is a tail of the body");
 }
 
 void readLayouts(const QByteArray& body) {

@@ -1,6 +1,7 @@
 // libFuzzer target for the media descriptor: any text is read as a selectMidia reply body, and the
 // medium it holds (if any) as the player would use it. A descriptor the player accepts must never send
 // it outside its pieces: every seek lands on a piece of the stream and every piece has a name.
+#include "Require.h"
 #include "tv/player/midia/Midia.h"
 #include "tv/player/midia/MidiaPieceName.h"
 
@@ -9,35 +10,29 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
-void check(bool holds) {
-    if (!holds)
-        std::abort();
-}
-
 void useStream(const MidiaStream& stream, double duracao) {
     const QString problem = stream.problem();
     const QList<double> points = stream.seekPoints(duracao);
     if (!problem.isEmpty())
         return;
     const int pieces = stream.pieceCount();
-    check(pieces > 0);
+    require(pieces > 0, "a stream that is read has pieces");
     for (double seconds : {-1.0, 0.0, 0.5, 61.0, duracao, 1e12, double(NAN)}) {
         const auto target = stream.nearest(seconds);
         if (target)
-            check(target->piece >= 0 && target->piece < pieces);
+            require(target->piece >= 0 && target->piece < pieces, "a seek lands on a piece of the stream");
     }
     for (double point : points)
-        check(std::isfinite(point));
+        require(std::isfinite(point), "seek points are finite");
     // The names of the first and last pieces, as the player asks for them.
     for (int n : {0, pieces - 1}) {
         const QString name =
             stream.isMp4 ? MidiaPieceName::cryptRequestMp4(stream.fileNumber, stream.pieceList[n].start,
                                                            stream.pieceList[n].size)
                          : MidiaPieceName::cryptRequestFlv(stream.fileNumber, n);
-        check(!name.isEmpty());
+        require(!name.isEmpty(), "every piece has a name");
     }
 }
 } // namespace
@@ -51,10 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const QString problem = midia->problem();
     for (const MidiaStream& stream : midia->streams) {
-        check(stream.midia == midia.get());
+        require(stream.midia == midia.get(), "a stream points back at its medium");
         useStream(stream, midia->duracao);
     }
     if (problem.isEmpty())
-        check(!midia->streams.isEmpty());
+        require(!midia->streams.isEmpty(), "a medium that is read has streams");
     return 0;
 }

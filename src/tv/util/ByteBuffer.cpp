@@ -1,4 +1,4 @@
-#include "ByteBuffer.h"
+#include "tv/util/ByteBuffer.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "MediaError.h"
+#include "tv/util/MediaError.h"
 
 MediaError::MediaError(QString message, Kind kind)
     : m_message(std::move(message)), m_utf8(m_message.toUtf8()), m_kind(kind) {}

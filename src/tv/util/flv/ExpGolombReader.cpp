@@ -1,4 +1,4 @@
-#include "ExpGolombReader.h"
+#include "tv/util/flv/ExpGolombReader.h"
 
 std::optional<quint32> ExpGolombReader::readBit() {
     if (m_bit >= m_bitLength)

@@ -1,4 +1,4 @@
-#include "FLVConverter.h"
+#include "tv/util/flv/FLVConverter.h"
 
 #include "tv/util/MediaError.h"
 #include "tv/util/flv/FLVMuxer.h"

@@ -1,4 +1,4 @@
-#include "FLVMuxer.h"
+#include "tv/util/flv/FLVMuxer.h"
 
 #include "tv/util/mp4/boxes/SampleEntry.h"
 

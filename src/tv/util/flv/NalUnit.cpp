@@ -1,4 +1,4 @@
-#include "NalUnit.h"
+#include "tv/util/flv/NalUnit.h"
 
 #include "tv/util/flv/ExpGolombReader.h"
 

@@ -1,4 +1,4 @@
-#include "Box.h"
+#include "tv/util/mp4/boxes/Box.h"
 
 #include "tv/util/MediaError.h"
 #include "tv/util/mp4/boxes/SegmentScan.h"

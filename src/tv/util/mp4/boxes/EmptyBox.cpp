@@ -1,4 +1,4 @@
-#include "EmptyBox.h"
+#include "tv/util/mp4/boxes/EmptyBox.h"
 
 void EmptyBox::parse(ByteBuffer& buffer) {
     buffer.setPosition(start() + 8);

@@ -1,4 +1,4 @@
-#include "FullBox.h"
+#include "tv/util/mp4/boxes/FullBox.h"
 
 #include "tv/util/MediaError.h"
 

@@ -1,4 +1,4 @@
-#include "MediaBox.h"
+#include "tv/util/mp4/boxes/MediaBox.h"
 
 bool MediaBox::parseChildBox(quint32 type, qint64 start, quint32 size, ByteBuffer& buffer) {
     switch (type) {

@@ -1,4 +1,4 @@
-#include "MediaDataBox.h"
+#include "tv/util/mp4/boxes/MediaDataBox.h"
 
 void MediaDataBox::parse(ByteBuffer& buffer) {
     buffer.setPosition(start() + 8);

@@ -1,4 +1,4 @@
-#include "MediaHeaderBox.h"
+#include "tv/util/mp4/boxes/MediaHeaderBox.h"
 
 void MediaHeaderBox::parseBox(ByteBuffer& buffer) {
     skipTimes(buffer, "MediaHeaderBox - Versão desconhecida!");

@@ -1,4 +1,4 @@
-#include "MediaInformationBox.h"
+#include "tv/util/mp4/boxes/MediaInformationBox.h"
 
 bool MediaInformationBox::parseChildBox(quint32 type, qint64 start, quint32 size, ByteBuffer& buffer) {
     switch (type) {

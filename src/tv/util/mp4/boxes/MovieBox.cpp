@@ -1,4 +1,4 @@
-#include "MovieBox.h"
+#include "tv/util/mp4/boxes/MovieBox.h"
 
 bool MovieBox::parseChildBox(quint32 type, qint64 start, quint32 size, ByteBuffer& buffer) {
     switch (type) {

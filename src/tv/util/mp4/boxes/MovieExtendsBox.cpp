@@ -1,4 +1,4 @@
-#include "MovieExtendsBox.h"
+#include "tv/util/mp4/boxes/MovieExtendsBox.h"
 
 bool MovieExtendsBox::parseChildBox(quint32 type, qint64 start, quint32 size, ByteBuffer& buffer) {
     switch (type) {

@@ -1,4 +1,4 @@
-#include "MovieFragmentBox.h"
+#include "tv/util/mp4/boxes/MovieFragmentBox.h"
 
 bool MovieFragmentBox::parseChildBox(quint32 type, qint64 start, quint32 size, ByteBuffer& buffer) {
     switch (type) {

@@ -1,4 +1,4 @@
-#include "SampleDescriptionBox.h"
+#include "tv/util/mp4/boxes/SampleDescriptionBox.h"
 
 #include "tv/util/mp4/boxes/SegmentScan.h"
 

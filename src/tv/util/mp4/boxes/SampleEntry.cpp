@@ -1,4 +1,4 @@
-#include "SampleEntry.h"
+#include "tv/util/mp4/boxes/SampleEntry.h"
 
 #include "tv/util/mp4/boxes/SegmentScan.h"
 

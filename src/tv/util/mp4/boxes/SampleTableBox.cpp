@@ -1,4 +1,4 @@
-#include "SampleTableBox.h"
+#include "tv/util/mp4/boxes/SampleTableBox.h"
 
 bool SampleTableBox::parseChildBox(quint32 type, qint64 start, quint32 size, ByteBuffer& buffer) {
     switch (type) {

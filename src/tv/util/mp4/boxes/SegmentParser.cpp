@@ -1,4 +1,4 @@
-#include "SegmentParser.h"
+#include "tv/util/mp4/boxes/SegmentParser.h"
 
 #include "tv/util/mp4/boxes/EmptyBox.h"
 #include "tv/util/mp4/boxes/MediaDataBox.h"

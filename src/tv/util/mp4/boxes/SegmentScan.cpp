@@ -1,4 +1,4 @@
-#include "SegmentScan.h"
+#include "tv/util/mp4/boxes/SegmentScan.h"
 
 #include "tv/util/MediaError.h"
 

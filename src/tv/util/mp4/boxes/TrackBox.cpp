@@ -1,4 +1,4 @@
-#include "TrackBox.h"
+#include "tv/util/mp4/boxes/TrackBox.h"
 
 bool TrackBox::parseChildBox(quint32 type, qint64 start, quint32 size, ByteBuffer& buffer) {
     switch (type) {

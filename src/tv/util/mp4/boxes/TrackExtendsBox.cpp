@@ -1,4 +1,4 @@
-#include "TrackExtendsBox.h"
+#include "tv/util/mp4/boxes/TrackExtendsBox.h"
 
 void TrackExtendsBox::parseBox(ByteBuffer& buffer) {
     m_trackId = buffer.readUnsignedInt();

@@ -1,4 +1,4 @@
-#include "TrackFragmentBox.h"
+#include "tv/util/mp4/boxes/TrackFragmentBox.h"
 
 bool TrackFragmentBox::parseChildBox(quint32 type, qint64 start, quint32 size, ByteBuffer& buffer) {
     switch (type) {

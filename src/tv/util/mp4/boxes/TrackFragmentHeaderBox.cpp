@@ -1,4 +1,4 @@
-#include "TrackFragmentHeaderBox.h"
+#include "tv/util/mp4/boxes/TrackFragmentHeaderBox.h"
 
 void TrackFragmentHeaderBox::parseBox(ByteBuffer& buffer) {
     m_trackId = buffer.readUnsignedInt();

@@ -1,4 +1,4 @@
-#include "TrackFragmentRunBox.h"
+#include "tv/util/mp4/boxes/TrackFragmentRunBox.h"
 
 #include "tv/util/mp4/boxes/SegmentScan.h"
 

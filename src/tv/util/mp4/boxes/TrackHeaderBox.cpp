@@ -1,4 +1,4 @@
-#include "TrackHeaderBox.h"
+#include "tv/util/mp4/boxes/TrackHeaderBox.h"
 
 void TrackHeaderBox::parseBox(ByteBuffer& buffer) {
     skipTimes(buffer, "TrackHeaderBox - Versão desconhecida!");
