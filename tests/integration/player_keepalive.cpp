@@ -1,6 +1,7 @@
 // The viewing reports against merovantv-demo, timed on a manual clock: a regular report at most every
 // two minutes and not while one is outstanding, one final report per disconnect, and a failing final
-// report sent twelve times in all, 5000 ms apart, even after its player is gone.
+// report sent twelve times in all, 5000 ms apart, even after its player is gone; a failing regular report
+// sent again only after a back-off.
 #include "content_demo.h"
 #include "platform/time/ManualTimeSource.h"
 #include "player_viewing.h"
@@ -22,6 +23,7 @@ private slots:
     void regularAtMostEveryTwoMinutes();
     void finalOncePerDisconnect();
     void failingFinalSentTwelveTimes();
+    void failingRegularBacksOff();
 
 private:
     int keepAliveCalls() const;
@@ -130,6 +132,38 @@ void TestPlayerKeepAlive::failingFinalSentTwelveTimes() {
     QTest::qWait(200);
     QCOMPARE(keepAliveCalls(), KeepAlive::FINAL_SENDS);
     QCOMPARE(m_state.lastPing, qint64(-1));
+}
+
+// A regular report that fails (an error reply) is not sent again at every check: 5 s after the first
+// failure, doubling to 60 s; a success clears the wait, so the next failure waits 5 s again.
+void TestPlayerKeepAlive::failingRegularBacksOff() {
+    const QString failing =
+        QStringLiteral("backend.error=-1;backend.message=falhou;backend.action=keepAlive");
+    QVERIFY(m_demo->setFaults(failing));
+    const auto keepAlive = make();
+    int sent = 0;
+    const auto failsThenWaits = [&](qint64 waitMs) {
+        QVERIFY(keepAlive->checkRegular());
+        ++sent;
+        QVERIFY(LiveViewing::waitUntil([&] { return !m_state.pingActive; }));
+        m_clock->advance(waitMs - 1);
+        QVERIFY2(!keepAlive->checkRegular(), qPrintable(QString::number(waitMs)));
+        m_clock->advance(1);
+    };
+    for (const qint64 waitMs : {5000, 10000, 20000, 40000, 60000, 60000}) {
+        failsThenWaits(waitMs);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QVERIFY(m_demo->clearFaults());
+    QVERIFY(keepAlive->checkRegular());
+    ++sent;
+    QVERIFY(LiveViewing::waitUntil([&] { return m_answers == 1; }));
+    QVERIFY(m_demo->setFaults(failing));
+    m_clock->advance(KeepAlive::INTERVAL_MS + 1);
+    failsThenWaits(5000);
+    QCOMPARE(keepAliveCalls(), sent);
+    QCOMPARE(m_answers, 1);
 }
 
 QTEST_GUILESS_MAIN(TestPlayerKeepAlive)
