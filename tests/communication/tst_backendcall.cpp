@@ -258,10 +258,10 @@ private slots:
             << answer << HostileReplies::deepSuccess() << QStringLiteral("Erro:XML: mais de 256 níveis");
         QTest::newRow("1 GiB of zeros")
             << answer << HostileReplies::zeroBomb() << QStringLiteral("Erro:XML:");
-        QTest::newRow("1 GiB of blanks")
-            << answer << HostileReplies::blankBomb() << QStringLiteral("Erro:zlib: more than 67108864 bytes");
+        QTest::newRow("1 GiB of blanks") << answer << HostileReplies::blankBomb()
+                                         << QStringLiteral("Erro:XML: árvore estimada em mais de 112 MiB");
         QTest::newRow("1000000 producers") << answer << HostileReplies::producerList(1000000)
-                                           << QStringLiteral("Erro:XML: mais de 20000 elementos");
+                                           << QStringLiteral("Erro:XML: árvore estimada em mais de 112 MiB");
         QTest::newRow("1000000 attributes in one element")
             << answer << HostileReplies::manyAttributes(1000000, 1000000)
             << QStringLiteral("Erro:XML: mais de 1024 atributos num elemento");
