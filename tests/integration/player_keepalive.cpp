@@ -23,6 +23,7 @@ private slots:
     void regularAtMostEveryTwoMinutes();
     void finalOncePerDisconnect();
     void failingFinalSentTwelveTimes();
+    void failingRegularBacksOff_data();
     void failingRegularBacksOff();
 
 private:
@@ -134,11 +135,18 @@ void TestPlayerKeepAlive::failingFinalSentTwelveTimes() {
     QCOMPARE(m_state.lastPing, qint64(-1));
 }
 
-// A regular report that fails (an error reply) is not sent again at every check: 5 s after the first
-// failure, doubling to 60 s; a success clears the wait, so the next failure waits 5 s again.
+void TestPlayerKeepAlive::failingRegularBacksOff_data() {
+    QTest::addColumn<QString>("failing");
+    QTest::newRow("error reply") << QStringLiteral(
+        "backend.error=-1;backend.message=falhou;backend.action=keepAlive");
+    QTest::newRow("HTTP 500") << QStringLiteral("backend.status=500;backend.action=keepAlive");
+    QTest::newRow("reply cut off") << QStringLiteral("backend.drop=true;backend.action=keepAlive");
+}
+
+// A regular report that fails is not sent again at every check: 5 s after the first failure, doubling to
+// 60 s; a success clears the wait, so the next failure waits 5 s again.
 void TestPlayerKeepAlive::failingRegularBacksOff() {
-    const QString failing =
-        QStringLiteral("backend.error=-1;backend.message=falhou;backend.action=keepAlive");
+    QFETCH(QString, failing);
     QVERIFY(m_demo->setFaults(failing));
     const auto keepAlive = make();
     int sent = 0;
