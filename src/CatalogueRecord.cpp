@@ -2,12 +2,34 @@
 
 #include "framework/util/FileAddress.h"
 
+const CatalogueRecord::Field* CatalogueRecord::find(const QString& field) const {
+    for (const Field& entry : m_fields)
+        if (entry.first == field)
+            return &entry;
+    return nullptr;
+}
+
+void CatalogueRecord::set(const QString& field, const QString& text) {
+    for (Field& entry : m_fields)
+        if (entry.first == field) {
+            entry.second = text;
+            return;
+        }
+    m_fields.append({field, text});
+}
+
+RecordPtr CatalogueRecord::withRoomFor(qsizetype fields) {
+    auto r = std::make_shared<CatalogueRecord>();
+    r->m_fields.reserve(fields);
+    return r;
+}
+
 void CatalogueRecord::copy(const QDomElement& item, const QString& field, const QString& attribute) {
     set(field, item.attribute(attribute));
 }
 
 RecordPtr CatalogueRecord::produtora(const QDomElement& item) {
-    auto r = std::make_shared<CatalogueRecord>();
+    auto r = withRoomFor(10);
     r->copy(item, QStringLiteral("cd_produtora"));
     r->copy(item, QStringLiteral("descricao"));
     r->copy(item, QStringLiteral("mensagem"), QStringLiteral("descricao_abreviado"));
@@ -23,7 +45,7 @@ RecordPtr CatalogueRecord::produtora(const QDomElement& item) {
 }
 
 RecordPtr CatalogueRecord::canal(const QDomElement& item) {
-    auto r = std::make_shared<CatalogueRecord>();
+    auto r = withRoomFor(4);
     r->copy(item, QStringLiteral("cd_canal"));
     r->copy(item, QStringLiteral("descricao"));
     r->copy(item, QStringLiteral("mensagem"));
@@ -34,7 +56,7 @@ RecordPtr CatalogueRecord::canal(const QDomElement& item) {
 }
 
 RecordPtr CatalogueRecord::midia(const QDomElement& item) {
-    auto r = std::make_shared<CatalogueRecord>();
+    auto r = withRoomFor(3);
     r->copy(item, QStringLiteral("cd_midia"));
     r->copy(item, QStringLiteral("descricao"));
     r->copy(item, QStringLiteral("mensagem"));
@@ -44,11 +66,19 @@ RecordPtr CatalogueRecord::midia(const QDomElement& item) {
 }
 
 RecordPtr CatalogueRecord::rede(const QDomElement& item) {
-    auto r = std::make_shared<CatalogueRecord>();
-    for (const char* field :
-         {"cd_rede_produtora", "descricao", "descricao_abreviado", "texto_resumo", "cd_arquivo_logo",
-          "id_transmissao_aovivo", "cd_arquivo_pano_fundo_mobile", "cor_fundo_mobile", "cor_fonte_mobile"})
-        r->copy(item, QString::fromLatin1(field));
+    auto r = withRoomFor(11);
+    // Names made once, so that every row shares them.
+    static const QStringList copied{QStringLiteral("cd_rede_produtora"),
+                                    QStringLiteral("descricao"),
+                                    QStringLiteral("descricao_abreviado"),
+                                    QStringLiteral("texto_resumo"),
+                                    QStringLiteral("cd_arquivo_logo"),
+                                    QStringLiteral("id_transmissao_aovivo"),
+                                    QStringLiteral("cd_arquivo_pano_fundo_mobile"),
+                                    QStringLiteral("cor_fundo_mobile"),
+                                    QStringLiteral("cor_fonte_mobile")};
+    for (const QString& field : copied)
+        r->copy(item, field);
     r->set(QStringLiteral("texto_lista"),
            QStringLiteral("Produtoras afiliadas = ") + item.attribute(QStringLiteral("estatistica")));
     r->icone = FileAddress::acessarImagem(item.attribute(QStringLiteral("cd_arquivo_logo")));
@@ -57,7 +87,7 @@ RecordPtr CatalogueRecord::rede(const QDomElement& item) {
 }
 
 RecordPtr CatalogueRecord::idioma(const QDomElement& item) {
-    auto r = std::make_shared<CatalogueRecord>();
+    auto r = withRoomFor(3);
     r->copy(item, QStringLiteral("cd_idioma"));
     r->copy(item, QStringLiteral("descricao"));
     r->set(QStringLiteral("texto_lista"), QString());

@@ -3,10 +3,10 @@
 #include "framework/util/ImageSource.h"
 
 #include <QDomElement>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <memory>
+#include <utility>
 
 class CatalogueRecord;
 using RecordPtr = std::shared_ptr<CatalogueRecord>;
@@ -14,13 +14,18 @@ using RecordList = QList<RecordPtr>;
 using RecordListPtr = std::shared_ptr<RecordList>;
 
 // A catalogue record (producer, channel or medium, network, language): named text fields copied from a
-// reply item's attributes, the row's icon, and for channels and media the item element itself.
+// reply item's attributes, the row's icon, and for channels and media the item element itself. The
+// fields are a short list looked through in order (a dozen at most), not a hash: lists of thousands of
+// rows are kept for the life of the process, and a hash's table costs several times its few entries.
 class CatalogueRecord {
 public:
     // The field's text; "" when the record lacks it.
-    QString value(const QString& field) const { return m_fields.value(field); }
-    void set(const QString& field, const QString& text) { m_fields.insert(field, text); }
-    bool has(const QString& field) const { return m_fields.contains(field); }
+    QString value(const QString& field) const {
+        const Field* found = find(field);
+        return found ? found->second : QString();
+    }
+    void set(const QString& field, const QString& text);
+    bool has(const QString& field) const { return find(field) != nullptr; }
 
     // A channel when cd_canal is not empty; a medium otherwise.
     bool isCanal() const { return !value(QStringLiteral("cd_canal")).isEmpty(); }
@@ -37,8 +42,11 @@ public:
     static RecordPtr idioma(const QDomElement& item);
 
 private:
+    using Field = std::pair<QString, QString>;
+    const Field* find(const QString& field) const;
+    static RecordPtr withRoomFor(qsizetype fields);
     void copy(const QDomElement& item, const QString& field, const QString& attribute);
     void copy(const QDomElement& item, const QString& field) { copy(item, field, field); }
 
-    QHash<QString, QString> m_fields;
+    QList<Field> m_fields;
 };

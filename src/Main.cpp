@@ -8,6 +8,7 @@
 #include "platform/device/Device.h"
 #include "platform/navigation/ScreenStack.h"
 #include "platform/time/TimeSource.h"
+#include "tv/player/KeepAlive.h"
 #include "views/Player.h"
 #include "views/ScreenRegistry.h"
 
@@ -65,10 +66,18 @@ QQuickWindow* Main::showFirstScreen(QQmlApplicationEngine& engine) {
     static bool exitConnected = false;
     if (!exitConnected)
         QObject::connect(stack, &ScreenStack::exitRequested, QCoreApplication::instance(),
-                         &QCoreApplication::quit);
+                         [] { quitAfterFinalReports(); });
     exitConnected = true;
     stack->setFirst(FIRST_SCREEN);
     return window;
+}
+
+// A player still on the stack is stopped first, so that it sends its final viewing report now; the
+// application then waits for the report's answer (of its first send), at most kFinalReportWaitMs: a report
+// still queued when the event loop ends is never sent.
+void Main::quitAfterFinalReports() {
+    ScreenStack::instance()->requestStop();
+    KeepAlive::whenFinalsAnswered(linkContext(), kFinalReportWaitMs, [] { QCoreApplication::quit(); });
 }
 
 namespace {

@@ -45,6 +45,10 @@ public:
     static inline const QString FIRST_SCREEN = QStringLiteral("MainView");
     static inline const QString PLAYER_SCREEN = QStringLiteral("Player");
     static constexpr int kLinkDelayMs = 500;
+    static constexpr int kFinalReportWaitMs = 3000;
+
+    // The end of the application (the stack asked for it): once the final viewing reports are answered.
+    static void quitAfterFinalReports();
 
 private:
     static QObject* linkContext();

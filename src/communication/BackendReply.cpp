@@ -16,10 +16,20 @@ QString bodyText(const QDomElement& body) {
 }
 } // namespace
 
+XmlLimitScan::Limits BackendReply::scanLimits() {
+    using L = BackendReplyLimits;
+    return {L::maxElementDepth,
+            L::maxElements,
+            L::maxAttributesPerElement,
+            L::maxAttributes,
+            L::maxTreeBytes,
+            {L::treeBytesPerNode, L::treeBytesPerAttributeTable, L::treeBytesPerAttribute,
+             L::treeBytesPerTextByte}};
+}
+
 std::optional<BackendResponsePtr> BackendReply::read(const QByteArray& raw, int dataFormat,
                                                      QString& extraInfo) {
-    XmlLimitScan scan({BackendReplyLimits::maxElementDepth, BackendReplyLimits::maxElements,
-                       BackendReplyLimits::maxAttributesPerElement, BackendReplyLimits::maxAttributes});
+    XmlLimitScan scan(scanLimits());
     QByteArray text = raw;
     QString failure;
     if (dataFormat == BackendCall::REQUEST_BINARY) {

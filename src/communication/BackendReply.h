@@ -1,5 +1,6 @@
 #pragma once
 
+#include "communication/XmlLimitScan.h"
 #include "communication/events/BackendResponse.h"
 
 #include <QByteArray>
@@ -13,6 +14,9 @@ public:
     // The response for a readable reply. For bytes that do not decompress or parse, or pass a limit,
     // nothing, and extraInfo gains the "Erro:" and "Dados:" lines (it grows over the tries of one send).
     static std::optional<BackendResponsePtr> read(const QByteArray& raw, int dataFormat, QString& extraInfo);
+
+    // The limits a reply's XML is scanned within (BackendReplyLimits).
+    static XmlLimitScan::Limits scanLimits();
 
     // The reply envelope as the response states it.
     static BackendResponsePtr interpret(const QDomDocument& document);

@@ -33,13 +33,23 @@ void BackendRequest::startTry() {
     ++m_tryCount;
     m_body.clear();
     m_reply = BackendCall::network()->post(m_encoded.request, m_encoded.body);
-    // The body is taken as it comes, so that neither this nor the network's own buffer grows past the
-    // limit before the try is given up.
-    m_reply->setReadBufferSize(kReadBufferBytes);
+    capReadBuffer(m_reply);
     connect(m_reply, &QNetworkReply::readyRead, this, &BackendRequest::reply_readyRead);
     connect(m_reply, &QNetworkReply::finished, this, &BackendRequest::reply_finished);
     if (m_timeoutMs > 0) // a time-out of 0 waits for the transport alone
         m_timer->start(m_timeoutMs);
+}
+
+// The body is taken as it comes, so that neither this nor the network's own buffer grows past the limit
+// before the try is given up. The network layer reads on a thread of its own and hears of the cap only
+// once it holds the request: set right after post() it is lost, since the request is handed over a turn
+// later, and a fast endless body then piles up unread (no readyRead comes while more data is queued)
+// until the time-out. So it is set again on the turn after the hand-over (queued behind it, not a timer:
+// no clock is involved), which puts it ahead of the first byte of the reply on the network thread.
+void BackendRequest::capReadBuffer(QNetworkReply* reply) {
+    reply->setReadBufferSize(kReadBufferBytes);
+    QMetaObject::invokeMethod(
+        reply, [reply] { reply->setReadBufferSize(kReadBufferBytes); }, Qt::QueuedConnection);
 }
 
 // Drops the try in flight: its reply is aborted and will not be heard from.
@@ -98,8 +108,8 @@ void BackendRequest::reply_finished() {
         return;
     m_timer->stop();
     m_reply.clear();
-    releaseAnswered();
-    m_answered = reply;
+    // Read here and nowhere else: it goes (with its read buffer) once it has finished emitting.
+    reply->deleteLater();
     if (reply->error() != QNetworkReply::NoError) {
         transferFailed(reply->errorString());
         return;
@@ -154,14 +164,6 @@ void BackendRequest::communicationFailure(const ErrorPtr& error) {
     response->setErrorCode(BackendResponse::ERROR_COMMUNICATION);
     response->setError(error);
     finish(response);
-}
-
-// A reply of an earlier try that has been read.
-void BackendRequest::releaseAnswered() {
-    if (QNetworkReply* old = m_answered.data()) {
-        m_answered.clear();
-        old->deleteLater();
-    }
 }
 
 void BackendRequest::finish(const BackendResponsePtr& response) {

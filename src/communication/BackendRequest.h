@@ -33,6 +33,7 @@ public:
     QStringList reportedCodes() const { return m_reportedCodes; }
 
 private:
+    static void capReadBuffer(QNetworkReply* reply);
     void timeout_run();
     void reply_readyRead();
     void reply_finished();
@@ -44,7 +45,6 @@ private:
     bool isCutShort(QNetworkReply* reply) const;
     bool triesLeft() const;
     void finish(const BackendResponsePtr& response);
-    void releaseAnswered();
 
     BackendCall* m_call;
     Encoded m_encoded;
@@ -55,9 +55,8 @@ private:
     int m_tries;
     int m_tryCount = 0;
     QString m_extraInfo;
-    QByteArray m_body;                  // of the try in flight
-    QPointer<QNetworkReply> m_reply;    // the try in flight
-    QPointer<QNetworkReply> m_answered; // the reply read last
+    QByteArray m_body;               // of the try in flight
+    QPointer<QNetworkReply> m_reply; // the try in flight
     bool m_delivering = false;
     Timer* m_timer;
 };

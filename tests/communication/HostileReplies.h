@@ -1,6 +1,8 @@
 #pragma once
 
 #include "StreamDeflate.h"
+#include "communication/BackendReply.h"
+#include "communication/BackendReplyLimits.h"
 
 #include <QByteArray>
 
@@ -51,6 +53,48 @@ inline QByteArray blankBomb() {
 inline QByteArray producerList(qint64 count) {
     return deflateRepeated("<r><body><lista_produtora>", "<item cd_produtora=\"11\" descricao=\"P\"/>", count,
                            "</lista_produtora></body></r>");
+}
+
+// The producer list's XML, uncompressed.
+inline QByteArray producerXml(qint64 count) {
+    return "<r><body><lista_produtora>" +
+           QByteArray("<item cd_produtora=\"11\" descricao=\"P\"/>").repeated(count) +
+           "</lista_produtora></body></r>";
+}
+
+// The most items a producer list may have: the scan's estimate of the tree grows by the same amount with
+// every item, and the element limit counts the root, the body and the list besides.
+inline qint64 mostProducers() {
+    const auto estimate = [](qint64 count) {
+        XmlLimitScan scan(BackendReply::scanLimits());
+        const QByteArray xml = producerXml(count);
+        scan.add(xml.constData(), xml.size());
+        scan.finish();
+        return scan.treeBytes();
+    };
+    const qint64 perItem = estimate(2) - estimate(1);
+    const qint64 fixed = estimate(1) - perItem;
+    return qMin((BackendReplyLimits::maxTreeBytes - fixed) / perItem, BackendReplyLimits::maxElements - 3);
+}
+
+// Not hostile: a two-hour medium in six formats, in pieces of two seconds (3600 a format, 21 621
+// elements in all), as the service describes a long film.
+inline QByteArray longMedium() {
+    QByteArray xml = "<r><body><midia cd_midia=\"201\" midia=\"Filme\" duracao=\"7200\" isMp4=\"true\" "
+                     "cd_produtora=\"11\" produtora=\"P\" midia_logo=\"7001\">";
+    for (int format = 0; format < 6; ++format) {
+        xml += "<stream cd_formato_stream=\"" + QByteArray::number(format + 1) +
+               "\" formato=\"Formato\" id_tipo=\"V\" filenumber=\"" + QByteArray::number(9000 + format) +
+               "\" bitrate=\"2000000\" size=\"1800000000\"><config minBufferTime=\"2\" medBufferTime=\"8\" "
+               "maxBufferSize=\"8000000\" lowPriorityDownloadSpeed=\"4000\"><servidor "
+               "cd_servidor_conteudo=\"1\" "
+               "url=\"http://127.0.0.1/srv1/\"/></config>";
+        for (qint64 piece = 0; piece < 3600; ++piece)
+            xml += "<piece start=\"" + QByteArray::number(piece * 500000) + "\" size=\"500000\" time=\"" +
+                   QByteArray::number(piece * 2000) + "\" duration=\"2000\"/>";
+        xml += "</stream>";
+    }
+    return compressed(xml + "</midia></body></r>");
 }
 
 // count attributes with distinct names, perElement to an element: the parser compared each with every

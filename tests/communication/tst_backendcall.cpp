@@ -1,6 +1,7 @@
 // BackendCall against a loopback peer that records the exact requests: both wire formats, tries and
 // time-outs on the manual clock, the busy answer, the closed call codes, and calls that go away.
 #include "CaptureServer.h"
+#include "FastEndlessServer.h"
 #include "HostileReplies.h"
 #include "MemoryPeak.h"
 #include "communication/BackendCall.h"
@@ -11,7 +12,10 @@
 #include "framework/async/events/ExtraInfoError.h"
 #include "platform/time/ManualTimeSource.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QRegularExpression>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -254,10 +258,10 @@ private slots:
             << answer << HostileReplies::deepSuccess() << QStringLiteral("Erro:XML: mais de 256 níveis");
         QTest::newRow("1 GiB of zeros")
             << answer << HostileReplies::zeroBomb() << QStringLiteral("Erro:XML:");
-        QTest::newRow("1 GiB of blanks")
-            << answer << HostileReplies::blankBomb() << QStringLiteral("Erro:zlib: more than 67108864 bytes");
+        QTest::newRow("1 GiB of blanks") << answer << HostileReplies::blankBomb()
+                                         << QStringLiteral("Erro:XML: árvore estimada em mais de 112 MiB");
         QTest::newRow("1000000 producers") << answer << HostileReplies::producerList(1000000)
-                                           << QStringLiteral("Erro:XML: mais de 20000 elementos");
+                                           << QStringLiteral("Erro:XML: árvore estimada em mais de 112 MiB");
         QTest::newRow("1000000 attributes in one element")
             << answer << HostileReplies::manyAttributes(1000000, 1000000)
             << QStringLiteral("Erro:XML: mais de 1024 atributos num elemento");
@@ -287,6 +291,51 @@ private slots:
             QTRY_VERIFY(m_server->endlessLeft); // the client hung up
             QVERIFY(m_server->endlessBytes < 4 * BackendReplyLimits::maxReplyBytes);
         }
+    }
+
+    // An endless body from a peer that writes faster than the client reads, while the client's thread is
+    // busy: the network layer reads on a thread of its own, so without a cap in place before the reply
+    // comes it gathers everything sent meanwhile. The try fails once past the byte limit, at once (the
+    // clock never reaches the time-out), and the transfer is cut off there.
+    void endlessBodyFromAFastPeer() {
+        ManualTimeSource clock;
+        TimeSource::setInstance(&clock);
+        FastEndlessServer peer(qint64(1) << 30);
+        BackendCall::url = peer.url();
+        QVERIFY(MemoryPeak::resetOwn());
+        QObject owner;
+        BackendCall* call = makeCall(&owner);
+        call->settings.requestTries = 1; // the peer answers one request
+        call->send();
+        QTRY_VERIFY_WITH_TIMEOUT(peer.started(), 20000);
+        QThread::msleep(1000); // the client's thread at other work while the body comes
+        QTRY_COMPARE_WITH_TIMEOUT(m_responses.size(), 1, 20000);
+        const qint64 peakKb = MemoryPeak::peakKb();
+        QTRY_VERIFY_WITH_TIMEOUT(peer.done(), 20000);
+        qInfo("peak %lld KiB, %lld bytes sent", peakKb, peer.bytesWritten());
+        const auto extra = std::dynamic_pointer_cast<ExtraInfoError>(m_responses.first()->error());
+        QVERIFY(extra);
+        QVERIFY2(extra->extraInfo().startsWith("Erro:resposta com mais de 16777216 bytes"),
+                 qPrintable(extra->extraInfo().left(200)));
+        QVERIFY2(peer.bytesWritten() < 4 * BackendReplyLimits::maxReplyBytes,
+                 qPrintable(QString::number(peer.bytesWritten())));
+        QVERIFY2(peakKb < MemoryPeak::ceilingKb, qPrintable(QString::number(peakKb)));
+    }
+
+    // Every answered call lets its network reply go, with the reply's read buffer: answered calls that
+    // delete themselves (as keep-alives do) and a call that stays.
+    void answeredCallsReleaseTheirReplies() {
+        m_server->setDefault(Behaviour::Answer, OK_REPLY);
+        QObject owner;
+        BackendCall* kept = makeCall(&owner);
+        kept->send();
+        for (int i = 0; i < 20; ++i) {
+            BackendCall* call = makeCall(nullptr);
+            call->deleteWhenAnswered = true;
+            call->send();
+        }
+        QTRY_COMPARE(m_responses.size(), 21);
+        QTRY_COMPARE(BackendCall::network()->findChildren<QNetworkReply*>().size(), 0);
     }
 
     // A body that starts and then stops coming does not hold the call past its time-out.

@@ -1,5 +1,6 @@
 // The pieces of the backend call protocol that need no server: parameter texts, the form encoding,
 // zlib, the closed-call-code list, call codes and the reading of replies.
+#include "CatalogueRecord.h"
 #include "HostileReplies.h"
 #include "MemoryPeak.h"
 #include "communication/BackendCall.h"
@@ -318,9 +319,9 @@ private slots:
             << HostileReplies::deepSuccess() << QStringLiteral("XML: mais de 256 níveis");
         QTest::newRow("1 GiB of zeros") << HostileReplies::zeroBomb() << QStringLiteral("XML:");
         QTest::newRow("1 GiB of blanks")
-            << HostileReplies::blankBomb() << QStringLiteral("zlib: more than 67108864 bytes");
-        QTest::newRow("1000000 producers")
-            << HostileReplies::producerList(1000000) << QStringLiteral("XML: mais de 20000 elementos");
+            << HostileReplies::blankBomb() << QStringLiteral("XML: árvore estimada em mais de 112 MiB");
+        QTest::newRow("1000000 producers") << HostileReplies::producerList(1000000)
+                                           << QStringLiteral("XML: árvore estimada em mais de 112 MiB");
         QTest::newRow("1000000 attributes in one element")
             << HostileReplies::manyAttributes(1000000, 1000000)
             << QStringLiteral("XML: mais de 1024 atributos num elemento");
@@ -340,18 +341,41 @@ private slots:
         QVERIFY2(peakKb < MemoryPeak::ceilingKb, qPrintable(QString::number(peakKb)));
     }
 
-    // As many elements as the limit allows: read, and the list is all there.
-    void repliesAtTheElementLimit() {
-        const qint64 items = BackendReplyLimits::maxElements - 3; // root, body, list
+    // As many producers as the limits allow: read, and the list is all there; one more is refused. Read
+    // inside the memory ceiling, with the rows the client makes of it.
+    void repliesAtTheLimits() {
+        const qint64 items = HostileReplies::mostProducers();
+        QVERIFY2(items > 30000, qPrintable(QString::number(items))); // the old limit was 20000 elements
+        QVERIFY(MemoryPeak::resetOwn());
         QString extra;
         const auto read =
             BackendReply::read(HostileReplies::producerList(items), BackendCall::REQUEST_BINARY, extra);
         QVERIFY2(read, qPrintable(extra.left(300)));
         QVERIFY((*read)->success());
-        QCOMPARE((*read)->body().firstChildElement("lista_produtora").childNodes().size(), int(items));
+        const QDomElement list = (*read)->body().firstChildElement("lista_produtora");
+        QCOMPARE(list.childNodes().size(), int(items));
+        RecordList rows;
+        for (QDomElement item = list.firstChildElement("item"); !item.isNull();
+             item = item.nextSiblingElement())
+            rows.append(CatalogueRecord::produtora(item));
+        const qint64 peakKb = MemoryPeak::peakKb();
+        qInfo("%lld producers: peak %lld KiB", items, peakKb);
+        QVERIFY2(peakKb < MemoryPeak::ceilingKb, qPrintable(QString::number(peakKb)));
         extra.clear();
         QVERIFY(
             !BackendReply::read(HostileReplies::producerList(items + 1), BackendCall::REQUEST_BINARY, extra));
+        QVERIFY2(extra.startsWith("Erro:XML: árvore estimada em mais de"), qPrintable(extra.left(200)));
+    }
+
+    // A long medium in many formats is a real reply: it is read whole.
+    void longMediumIsRead() {
+        QString extra;
+        const auto read =
+            BackendReply::read(HostileReplies::longMedium(), BackendCall::REQUEST_BINARY, extra);
+        QVERIFY2(read, qPrintable(extra.left(300)));
+        const QDomNodeList streams = (*read)->body().firstChildElement("midia").elementsByTagName("stream");
+        QCOMPARE(streams.size(), 6);
+        QCOMPARE(streams.at(5).toElement().elementsByTagName("piece").size(), 3600);
     }
 
     // Attributes are counted from the bytes, ahead of the parser: the count agrees with the parser's,

@@ -35,7 +35,7 @@ private slots:
         QTest::newRow("debug body 5000 deep")
             << HostileReplies::deepDebugError() << QStringLiteral("Erro:XML: mais de 256 níveis");
         QTest::newRow("1 GiB of blanks")
-            << HostileReplies::blankBomb() << QStringLiteral("Erro:zlib: more than 67108864 bytes");
+            << HostileReplies::blankBomb() << QStringLiteral("Erro:XML: árvore estimada em mais de 112 MiB");
     }
     void toolCallReportsHostileReplies() {
         QFETCH(QByteArray, reply);
@@ -100,10 +100,10 @@ private slots:
         QVERIFY2(peakKb > 0 && peakKb < MemoryPeak::ceilingKb, qPrintable(QString::number(peakKb)));
     }
 
-    // As many producers as the element limit lets through: read and listed, linearly (the client is
-    // done within the wait), without a crash, and inside the same memory ceiling.
-    void clientListsAReplyAtTheElementLimit() {
-        const qint64 items = BackendReplyLimits::maxElements - 3; // root, body, list
+    // As many producers as the limits let through: read and listed, linearly (the client is done within
+    // the wait), without a crash, and inside the same memory ceiling.
+    void clientListsAReplyAtTheLimits() {
+        const qint64 items = HostileReplies::mostProducers();
         CaptureServer server;
         server.setDefault(Behaviour::Answer, HostileReplies::producerList(items));
         QTemporaryDir data;

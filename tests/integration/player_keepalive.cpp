@@ -1,6 +1,7 @@
 // The viewing reports against merovantv-demo, timed on a manual clock: a regular report at most every
 // two minutes and not while one is outstanding, one final report per disconnect, and a failing final
-// report sent twelve times in all, 5000 ms apart, even after its player is gone.
+// report sent twelve times in all, 5000 ms apart, even after its player is gone; a failing regular report
+// sent again only after a back-off.
 #include "content_demo.h"
 #include "platform/time/ManualTimeSource.h"
 #include "player_viewing.h"
@@ -22,6 +23,8 @@ private slots:
     void regularAtMostEveryTwoMinutes();
     void finalOncePerDisconnect();
     void failingFinalSentTwelveTimes();
+    void failingRegularBacksOff_data();
+    void failingRegularBacksOff();
 
 private:
     int keepAliveCalls() const;
@@ -130,6 +133,45 @@ void TestPlayerKeepAlive::failingFinalSentTwelveTimes() {
     QTest::qWait(200);
     QCOMPARE(keepAliveCalls(), KeepAlive::FINAL_SENDS);
     QCOMPARE(m_state.lastPing, qint64(-1));
+}
+
+void TestPlayerKeepAlive::failingRegularBacksOff_data() {
+    QTest::addColumn<QString>("failing");
+    QTest::newRow("error reply") << QStringLiteral(
+        "backend.error=-1;backend.message=falhou;backend.action=keepAlive");
+    QTest::newRow("HTTP 500") << QStringLiteral("backend.status=500;backend.action=keepAlive");
+    QTest::newRow("reply cut off") << QStringLiteral("backend.drop=true;backend.action=keepAlive");
+}
+
+// A regular report that fails is not sent again at every check: 5 s after the first failure, doubling to
+// 60 s; a success clears the wait, so the next failure waits 5 s again.
+void TestPlayerKeepAlive::failingRegularBacksOff() {
+    QFETCH(QString, failing);
+    QVERIFY(m_demo->setFaults(failing));
+    const auto keepAlive = make();
+    int sent = 0;
+    const auto failsThenWaits = [&](qint64 waitMs) {
+        QVERIFY(keepAlive->checkRegular());
+        ++sent;
+        QVERIFY(LiveViewing::waitUntil([&] { return !m_state.pingActive; }));
+        m_clock->advance(waitMs - 1);
+        QVERIFY2(!keepAlive->checkRegular(), qPrintable(QString::number(waitMs)));
+        m_clock->advance(1);
+    };
+    for (const qint64 waitMs : {5000, 10000, 20000, 40000, 60000, 60000}) {
+        failsThenWaits(waitMs);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QVERIFY(m_demo->clearFaults());
+    QVERIFY(keepAlive->checkRegular());
+    ++sent;
+    QVERIFY(LiveViewing::waitUntil([&] { return m_answers == 1; }));
+    QVERIFY(m_demo->setFaults(failing));
+    m_clock->advance(KeepAlive::INTERVAL_MS + 1);
+    failsThenWaits(5000);
+    QCOMPARE(keepAliveCalls(), sent);
+    QCOMPARE(m_answers, 1);
 }
 
 QTEST_GUILESS_MAIN(TestPlayerKeepAlive)

@@ -15,6 +15,7 @@ struct KeepAlive::Send {
     bool finish;
     int sends = 0;
     QPointer<KeepAlive> owner;
+    bool awaited = false; // a final report whose first send has not been answered
 };
 
 KeepAlive::KeepAlive(State& state, bool readsServerTime, QObject* parent)
@@ -31,7 +32,7 @@ bool KeepAlive::checkRegular() {
     m_state.alreadyFinished = false;
     const qint64 now = TimeSource::instance().elapsedMs();
     const bool due = m_state.lastPing < 0 || std::llabs(now - m_state.lastPing) > INTERVAL_MS;
-    if (!due || m_state.pingActive)
+    if (!due || m_state.pingActive || !m_state.regularRetry.allows(now))
         return false;
     send(std::make_shared<Send>(Send{&m_state, m_readsServerTime, m_subject, false, 0, this}));
     return true;
@@ -41,8 +42,32 @@ bool KeepAlive::sendFinal() {
     if (!m_hasSubject || m_state.alreadyFinished)
         return false;
     m_state.alreadyFinished = true;
-    send(std::make_shared<Send>(Send{&m_state, m_readsServerTime, m_subject, true, 0, this}));
+    ++s_finalsAwaited;
+    send(std::make_shared<Send>(Send{&m_state, m_readsServerTime, m_subject, true, 0, this, true}));
     return true;
+}
+
+void KeepAlive::whenFinalsAnswered(QObject* context, qint64 waitMs, std::function<void()> done) {
+    if (s_finalsAwaited == 0) {
+        done();
+        return;
+    }
+    // Whichever comes first takes the function; the other finds it gone.
+    auto waiter = std::make_shared<std::function<void()>>(std::move(done));
+    s_finalWaiters.append(waiter);
+    TimeSource::instance().callLater(context, waitMs, [waiter] {
+        s_finalWaiters.removeAll(waiter);
+        if (const std::function<void()> fn = std::exchange(*waiter, {}))
+            fn();
+    });
+}
+
+void KeepAlive::finalAnswered(const std::shared_ptr<Send>& report) {
+    if (!std::exchange(report->awaited, false) || --s_finalsAwaited > 0)
+        return;
+    for (const auto& waiter : std::exchange(s_finalWaiters, {}))
+        if (const std::function<void()> fn = std::exchange(*waiter, {}))
+            fn();
 }
 
 void KeepAlive::send(const std::shared_ptr<Send>& report) {
@@ -59,7 +84,10 @@ void KeepAlive::send(const std::shared_ptr<Send>& report) {
 
 void KeepAlive::onAnswer(const std::shared_ptr<Send>& report, const BackendResponsePtr& response) {
     State& state = *report->state;
+    finalAnswered(report);
     if (!response->success()) {
+        if (!report->finish)
+            state.regularRetry.failed(TimeSource::instance().elapsedMs());
         if (!report->finish || report->sends >= FINAL_SENDS) {
             state.pingActive = false;
             return;
@@ -70,6 +98,7 @@ void KeepAlive::onAnswer(const std::shared_ptr<Send>& report, const BackendRespo
         return;
     }
     state.pingActive = false;
+    state.regularRetry.succeeded();
     state.lastPing = report->finish ? -1 : TimeSource::instance().elapsedMs();
     const QDomElement body = response->body();
     const bool active = body.attribute(QStringLiteral("active")) == QLatin1String("true");
