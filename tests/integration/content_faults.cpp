@@ -107,7 +107,8 @@ void TestContentFaults::faultDoesWhatItSays_data() {
     QTest::newRow("dropped connection") << "drop=true";
     QTest::newRow("truncated body") << "truncate=true";
     QTest::newRow("wrong magic byte") << "magic=true";
-    QTest::newRow("slow body") << "slow=64";
+    // About fifty deliveries over two seconds or so: a busy machine may join a few, never most.
+    QTest::newRow("slow body") << "slow=16";
 }
 
 void TestContentFaults::faultDoesWhatItSays() {

@@ -165,11 +165,13 @@ void TestContentLivePieces::openChannelsUseTheFreeVariant() {
 void TestContentLivePieces::futurePieceAnswers503UntilItsTime() {
     Settings settings(*m_demo, QStringLiteral("pieceSeconds=1"));
     const LiveStart live = ContentPieces::fromAdmin(*m_demo, 101);
-    const qint32 next = live.startPiece + 2;
+    // Made four seconds from now at the earliest (six pieces on, one of them perhaps a header): asked
+    // for at once, even on a busy machine, it is not there yet.
+    const qint32 next = live.startPiece + 6;
     QCOMPARE(fetchLive(live, 101, next).status, 503);
-    // A second or two later the piece is there (polled, with a bound far above its time).
+    // Some seconds later the piece is there (polled, with a bound far above its time).
     ContentDemo::Fetch fetch;
-    QDeadlineTimer bound(20000);
+    QDeadlineTimer bound(30000);
     do {
         QTest::qWait(200);
         fetch = fetchLive(live, 101, next);

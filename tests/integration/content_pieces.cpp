@@ -98,8 +98,13 @@ LiveStart fromAdmin(const ContentDemo& demo, int canal) {
     for (const QJsonValue& server : channel.value("servers").toArray())
         start.servers.append(demo.baseUrl() + QLatin1Char('/') + server.toString() + variant);
     start.randomStartId = channel.value("randomStartId").toInt();
-    start.headPiece = channel.value("newestHeader").toInt();
-    start.startPiece = channel.value("newestPiece").toInt();
+    // For the first piece length of every programme the live edge is its header alone: then the
+    // newest data piece is the last of the programme before.
+    const qint32 newest = channel.value("newestPiece").toInt();
+    const qint32 header = channel.value("newestHeader").toInt();
+    const bool edgeIsHeader = newest == header;
+    start.startPiece = edgeIsHeader ? newest - 1 : newest;
+    start.headPiece = edgeIsHeader ? header - (channel.value("piecesPerProgramme").toInt() + 1) : header;
     return start;
 }
 

@@ -38,6 +38,7 @@ QString liveUrl(const QString& server, LivePieceName::Kind kind, qint32 randomSt
                 qint32 piece, qint32 skip = 0);
 // None (and the reason) when an operation fails.
 std::optional<LiveStart> start(const ContentDemo& demo, int canal, QString* why);
-// A live channel's start identifier, kind and server bases without the backend (admin route).
+// A live channel's start identifier, kind and server bases without the backend (admin route), with its
+// newest data piece as the start piece and the header of that piece's programme as the head piece.
 LiveStart fromAdmin(const ContentDemo& demo, int canal);
 } // namespace ContentPieces
