@@ -131,13 +131,15 @@ void PlayerCanal::canalFound(const QDomElement& canal) {
 // The engine gathers minBufferTime before it plays and catches up past medBufferTime, and the
 // downloader pauses past maxBufferTime. Times of an hour or of 1e308 s would hold the picture back for
 // good and the stream in memory, and no buffer at all would never play: each is brought into
-// MIN_BUFFER_SECONDS..MAX_BUFFER_SECONDS, and then into order, min <= med <= max. Out of order, the
-// later one is raised rather than the earlier one cut: the engine keeps the buffer it was given to
-// gather and to catch up at, and only the downloader may hold a little more, within the range.
+// MIN_BUFFER_SECONDS..MAX_BUFFER_SECONDS, and neither the catch-up point nor the pause comes before
+// the buffer gathered to play (the later one is raised rather than the gathering cut). The catch-up
+// point and the pause are left as they are to each other: with the pause below the catch-up point (as
+// channels set them) the engine never throws away what was fetched for it; forced the other way round,
+// it would drop ahead to bufferTime and run dry before the next piece.
 void PlayerCanal::setBufferTimes(double min, double med, double max) {
     minBufferTime = bufferSeconds(min);
     medBufferTime = std::max(bufferSeconds(med), minBufferTime);
-    maxBufferTime = std::max(bufferSeconds(max), medBufferTime);
+    maxBufferTime = std::max(bufferSeconds(max), minBufferTime);
     if (minBufferTime == min && medBufferTime == med && maxBufferTime == max)
         return;
     noteOnStandardError(QStringLiteral("channel %1: buffer times %2/%3/%4 s played as %5/%6/%7 s")

@@ -340,9 +340,8 @@ void TestPlayerCanal::midStreamHeaderSwitchesStreams() {
 
 void TestPlayerCanal::downloaderPausedAboveMaxBufferTime() {
     replaceChannelRecord(QStringLiteral("103"), [](QDomElement& config) {
-        // The others no higher, as the player orders them.
+        // The gathering no longer than that, as the player orders them.
         config.setAttribute("minBufferTime", "1");
-        config.setAttribute("medBufferTime", "1");
         config.setAttribute("maxBufferTime", "1");
     });
     start(QStringLiteral("103"));
@@ -472,12 +471,15 @@ void TestPlayerCanal::bufferTimesClamped_data() {
     QTest::newRow("not numbers") << "nan"
                                  << "x"
                                  << "" << 0.5 << 0.5 << 0.5;
-    QTest::newRow("out of order: the later ones raised") << "10"
-                                                         << "30"
-                                                         << "5" << 10.0 << 30.0 << 30.0;
-    QTest::newRow("the middle one below the least") << "4"
-                                                    << "2"
-                                                    << "20" << 4.0 << 4.0 << 20.0;
+    QTest::newRow("below the gathering: raised to it") << "10"
+                                                       << "3"
+                                                       << "5" << 10.0 << 10.0 << 10.0;
+    QTest::newRow("the pause below the catch-up point, as channels set them") << "2"
+                                                                              << "22"
+                                                                              << "15" << 2.0 << 22.0 << 15.0;
+    QTest::newRow("the catch-up point below the gathering") << "4"
+                                                            << "2"
+                                                            << "20" << 4.0 << 4.0 << 20.0;
     QTest::newRow("in order, kept") << "1.5"
                                     << "8"
                                     << "12" << 1.5 << 8.0 << 12.0;
@@ -517,7 +519,7 @@ void TestPlayerCanal::badDropPointRetries_data() {
     QTest::newRow("fields missing") << R"(headPiece="abc")";
     QTest::newRow("the last piece number as the start")
         << R"(headPiece="1" pieceNumber="2147483647" sessionId="5" pointPosition="0")";
-    // 103 holds at most 14 s of 3-second pieces (its 9 s raised to its 14): a window of 8 pieces.
+    // 103 holds at most 9 s of 3-second pieces: a window of 6 pieces.
     QTest::newRow("a start piece with no window after it")
         << R"(headPiece="1" pieceNumber="2147483642" sessionId="5" pointPosition="0")";
     QTest::newRow("a negative head piece")
