@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QTimer>
+#include <memory>
 
 namespace {
 // A first start on an empty shared data folder may take a while.
@@ -87,6 +88,31 @@ DemoProcess::Answer DemoProcess::request(const QByteArray& verb, const QString& 
     reply->abort();
     delete reply;
     return answer;
+}
+
+DemoProcess::Opening DemoProcess::readOpening(const QByteArray& verb, const QString& url, qint64 size,
+                                              const QByteArray& body,
+                                              const QList<QPair<QByteArray, QByteArray>>& headers) {
+    QNetworkAccessManager network;
+    QNetworkRequest request{QUrl(url)};
+    request.setTransferTimeout(REQUEST_WAIT_MS);
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(name, value);
+    std::unique_ptr<QNetworkReply> reply(network.sendCustomRequest(request, verb, body));
+    Opening opening;
+    QEventLoop loop;
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
+        opening.bytes += reply->read(size - opening.bytes.size());
+        if (opening.bytes.size() >= size)
+            loop.quit();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    opening.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    opening.declaredLength = length.isValid() ? length.toLongLong() : -1;
+    reply->abort();
+    return opening;
 }
 
 bool DemoProcess::setFaults(const QString& faultText) {

@@ -38,6 +38,16 @@ public:
     };
     Answer request(const QByteArray& verb, const QString& path, const QByteArray& body = {},
                    const QList<QPair<QByteArray, QByteArray>>& headers = {});
+    // The opening `size` bytes of the answer to a request of url whose body may never end, with its
+    // status and declared length (-1 without one); the request is aborted then.
+    struct Opening {
+        int status = 0;
+        qint64 declaredLength = -1;
+        QByteArray bytes;
+    };
+    static Opening readOpening(const QByteArray& verb, const QString& url, qint64 size,
+                               const QByteArray& body = {},
+                               const QList<QPair<QByteArray, QByteArray>>& headers = {});
 
     // The path of merovantv-demo (MRV_BIN_DIR).
     static QString program();

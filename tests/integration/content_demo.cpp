@@ -35,6 +35,7 @@ ContentDemo::Fetch send(QNetworkRequest request, const QByteArray& verb, const Q
     fetch.error = reply->error();
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     fetch.declaredLength = length.isValid() ? length.toLongLong() : -1;
+    fetch.location = reply->rawHeader("Location");
     return fetch;
 }
 } // namespace

@@ -25,6 +25,7 @@ public:
     QString error() const { return m_process.error(); }
     QString baseUrl() const { return m_process.baseUrl(); }
     qint64 residentKb() const { return m_process.residentKb(); }
+    qint64 pid() const { return m_process.pid(); }
 
     // The folder the content tests share for the demo's data (its media cache).
     static QString sharedDataDir();
@@ -35,6 +36,7 @@ public:
         QNetworkReply::NetworkError error = QNetworkReply::NoError;
         qint64 declaredLength = -1; // Content-Length
         int progressReports = 0;    // download progress reports with new bytes
+        QByteArray location;        // a redirect's target
     };
     // A GET of url (absolute, or a path on the service), ended by transferTimeoutMs at the latest.
     static Fetch get(const QString& url, int transferTimeoutMs = 30000);

@@ -406,6 +406,67 @@ private slots:
         QVERIFY(call("validaLogin", {{"usuario", "demo"}})->success());
     }
 
+    // An HTTP error status with nothing in the body; the call fails, the service goes on.
+    void httpStatusWithoutBody() {
+        QVERIFY(m_demo->setFaults("backend.status=500;backend.action=selectFiltroIdioma"));
+        const DemoProcess::Answer answer =
+            m_demo->request("POST", "/sistema/backend", Zlib::compress("mrvclient=x"), BINARY);
+        QCOMPARE(answer.status, 500);
+        QVERIFY(answer.body.isEmpty());
+        const BackendResponsePtr failed = call("selectFiltroIdioma", {});
+        QVERIFY(failed && !failed->success());
+        QVERIFY(call("selectFiltroRede", {})->success());
+    }
+
+    // A body that never ends: the opening of a reply in the call's format, then blanks without end
+    // (for the binary format a zlib stream that stays valid however far it is read), until the client
+    // goes away.
+    void endlessReply_data() {
+        QTest::addColumn<bool>("binary");
+        QTest::newRow("binary") << true;
+        QTest::newRow("text") << false;
+    }
+    void endlessReply() {
+        QFETCH(bool, binary);
+        constexpr qint64 READ = 40 * 1024 * 1024; // past any cap a client could set
+        QVERIFY(m_demo->setFaults("backend.endless=true"));
+        const QByteArray form = "class=mobile.Conteudo&action=selectFiltroIdioma&mrvclient=x";
+        const DemoProcess::Opening opening =
+            DemoProcess::readOpening("POST", m_demo->backendUrl(), READ, binary ? Zlib::compress(form) : form,
+                                     binary ? BINARY : Headers{{"Content-Type", "text/plain"}});
+        QCOMPARE(opening.status, 200);
+        QCOMPARE(opening.declaredLength, -1);
+        QCOMPARE(opening.bytes.size(), READ);
+        QByteArray text;
+        if (binary) {
+            const Zlib::Outcome outcome =
+                Zlib::inflate(opening.bytes, 0, [&](const char* data, qsizetype size) {
+                    text.append(data, size);
+                    return text.size() < READ / 2;
+                });
+            QCOMPARE(outcome, Zlib::Outcome::Stopped);
+        } else {
+            text = opening.bytes;
+        }
+        QVERIFY(text.startsWith("<resposta><body>"));
+        QCOMPARE(text.mid(16).trimmed(), QByteArray());
+        QVERIFY(m_demo->clearFaults());
+        QVERIFY(call("selectFiltroIdioma", {})->success());
+    }
+
+    // Attributes set on every element of a name in the replies, of one action when it is named.
+    void replyAttributes() {
+        QVERIFY(m_demo->setFaults("reply.item.descricao=%3Cnada%3E;reply.body.extra=1;"
+                                  "backend.action=selectFiltroIdioma"));
+        const QDomElement languages = body("selectFiltroIdioma", {});
+        QCOMPARE(languages.attribute("extra"), QStringLiteral("1"));
+        const QDomNodeList items = languages.elementsByTagName("item");
+        QCOMPARE(items.size(), 3);
+        for (int i = 0; i < items.size(); ++i)
+            QCOMPARE(items.at(i).toElement().attribute("descricao"), QStringLiteral("<nada>"));
+        QVERIFY(!body("selectFiltroRede", {}).hasAttribute("extra"));
+    }
+
     void faultsFlagAtStart() {
         DemoProcess faulty("backend.error=6;backend.message=Manutenção");
         QVERIFY2(faulty.isRunning(), qPrintable(faulty.error()));

@@ -2,6 +2,7 @@
 
 #include "BuildConfig.h"
 #include "DemoContext.h"
+#include "EndlessReply.h"
 #include "Faults.h"
 #include "GuardedServer.h"
 #include "communication/BackendForm.h"
@@ -122,7 +123,8 @@ void BackendRoute::send(httplib::Response& response, int format, const QString& 
                          format == BINARY ? "application/octet-stream" : "text/xml; charset=utf-8");
 }
 
-QString BackendRoute::run(DemoContext& context, const OperationRequest& request) {
+QString BackendRoute::run(DemoContext& context, const OperationRequest& request,
+                          const AttributeOverrides& overrides) {
     if (request.action.isEmpty())
         return errorReply(-1, QStringLiteral("Ação não informada."));
     if (!isConteudo(request.targetClass))
@@ -144,20 +146,24 @@ QString BackendRoute::run(DemoContext& context, const OperationRequest& request)
     }
     if (!outcome.success)
         return errorReply(outcome.error, outcome.message);
+    applyOverrides(overrides, document);
     return BackendForm::compactXml(root);
 }
 
-bool BackendRoute::applyFaults(DemoContext& context, const QString& action, int format,
-                               httplib::Response& response) {
-    Faults& faults = context.faults;
+bool BackendRoute::faultsHit(Faults& faults, const QString& action) {
     const QString only = faults.value(QStringLiteral("backend.action"));
     if (!only.isEmpty() && only != action)
         return false;
     const bool any = !faults.value("backend.delay").isEmpty() || faults.isOn("backend.drop") ||
                      faults.isOn("backend.garbage") || !faults.value("backend.error").isEmpty() ||
-                     !faults.value("backend.reply").isEmpty();
-    if (!any || !faults.takeUse(QStringLiteral("backend")))
-        return false;
+                     !faults.value("backend.reply").isEmpty() || !faults.value("backend.status").isEmpty() ||
+                     faults.isOn("backend.endless") ||
+                     !faults.startingWith(QStringLiteral("reply.")).isEmpty();
+    return any && faults.takeUse(QStringLiteral("backend"));
+}
+
+bool BackendRoute::answerByFaults(const Faults& faults, int format, const httplib::Server& server,
+                                  httplib::Response& response) {
     if (const double delay = faults.number(QStringLiteral("backend.delay")); delay > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(qint64(qMin(delay, 600000.0))));
     if (faults.isOn("backend.drop")) {
@@ -169,6 +175,15 @@ bool BackendRoute::applyFaults(DemoContext& context, const QString& action, int 
     if (faults.isOn("backend.garbage")) {
         static const char garbage[] = "\x01\x02 not a reply \xff\xfe";
         response.set_content(garbage, sizeof garbage - 1, "application/octet-stream");
+        return true;
+    }
+    if (const int status = faults.value("backend.status").toInt(); status >= 200 && status <= 599) {
+        response.status = status;
+        response.set_content(std::string(), "text/plain");
+        return true;
+    }
+    if (faults.isOn("backend.endless")) {
+        EndlessReply::answer(response, format == BINARY, server);
         return true;
     }
     if (const QString reply = faults.value("backend.reply"); !reply.isEmpty()) {
@@ -186,6 +201,24 @@ bool BackendRoute::applyFaults(DemoContext& context, const QString& action, int 
     return false;
 }
 
+BackendRoute::AttributeOverrides BackendRoute::overridesOf(const Faults& faults) {
+    AttributeOverrides overrides;
+    for (const auto& [name, value] : faults.startingWith(QStringLiteral("reply."))) {
+        const qsizetype dot = name.indexOf(QLatin1Char('.'));
+        if (dot > 0 && dot + 1 < name.size())
+            overrides.append({name.left(dot), name.mid(dot + 1), value});
+    }
+    return overrides;
+}
+
+void BackendRoute::applyOverrides(const AttributeOverrides& overrides, QDomDocument& document) {
+    for (const AttributeOverride& override : overrides) {
+        const QDomNodeList elements = document.elementsByTagName(override.element);
+        for (int i = 0; i < elements.size(); ++i)
+            elements.at(i).toElement().setAttribute(override.attribute, override.value);
+    }
+}
+
 QString BackendRoute::refusal(int status) {
     switch (status) {
     case 413:
@@ -198,7 +231,7 @@ QString BackendRoute::refusal(int status) {
     }
 }
 
-void BackendRoute::handle(DemoContext& context, const httplib::Request& http,
+void BackendRoute::handle(DemoContext& context, const httplib::Server& server, const httplib::Request& http,
                           const std::optional<QByteArray>& body, httplib::Response& response) {
     const int format = header(http, "Backend-Protocol") == QLatin1String("1") ? BINARY : TEXT;
     if (!body) {
@@ -212,20 +245,24 @@ void BackendRoute::handle(DemoContext& context, const httplib::Request& http,
         return;
     }
     context.calls.record(decoded->call);
-    if (applyFaults(context, decoded->request.action, format, response))
+    const bool hit = faultsHit(context.faults, decoded->request.action);
+    if (hit && answerByFaults(context.faults, format, server, response))
         return;
     if (!decoded->markerPresent) {
         send(response, format, errorReply(-3, QStringLiteral("Cliente não reconhecido.")));
         return;
     }
-    send(response, format, run(context, decoded->request));
+    send(response, format,
+         run(context, decoded->request, hit ? overridesOf(context.faults) : AttributeOverrides()));
 }
 
 // The body is read here rather than by the library, which would refuse a text-format form past 8 KiB
 // and take chunked or encoded bodies in whole.
 void BackendRoute::install(GuardedServer& server, DemoContext& context) {
     DemoContext* ctx = &context;
-    server.postWithBody("/sistema/backend", GuardedServer::MAX_BODY_BYTES,
-                        [ctx](const httplib::Request& http, httplib::Response& response,
-                              const std::optional<QByteArray>& body) { handle(*ctx, http, body, response); });
+    const httplib::Server* http = &server;
+    server.postWithBody(
+        "/sistema/backend", GuardedServer::MAX_BODY_BYTES,
+        [ctx, http](const httplib::Request& request, httplib::Response& response,
+                    const std::optional<QByteArray>& body) { handle(*ctx, *http, request, body, response); });
 }

@@ -4,14 +4,18 @@
 #include "CallLog.h"
 
 #include <QByteArray>
+#include <QList>
 #include <optional>
 #include <string>
 
 namespace httplib {
+class Server;
 struct Request;
 struct Response;
 } // namespace httplib
+class Faults;
 class GuardedServer;
+class QDomDocument;
 struct DemoContext;
 
 // POST /sistema/backend: a call in either request format (binary: zlib form and Backend- headers; text:
@@ -44,13 +48,26 @@ public:
     static QByteArray encodeReply(int format, const QString& xml);
 
 private:
+    // An attribute the faults set on every element of a name in a reply (reply.ELEMENT.ATTRIBUTE).
+    struct AttributeOverride {
+        QString element;
+        QString attribute;
+        QString value;
+    };
+    using AttributeOverrides = QList<AttributeOverride>;
+
     // A call whose body the server read, or refused (no body: the response's status says why).
-    static void handle(DemoContext& context, const httplib::Request& http,
+    static void handle(DemoContext& context, const httplib::Server& server, const httplib::Request& http,
                        const std::optional<QByteArray>& body, httplib::Response& response);
     static QString refusal(int status);
-    static QString run(DemoContext& context, const OperationRequest& request);
-    // Applies the backend faults to this call; true when the fault answered it already.
-    static bool applyFaults(DemoContext& context, const QString& action, int format,
-                            httplib::Response& response);
+    static QString run(DemoContext& context, const OperationRequest& request,
+                       const AttributeOverrides& overrides);
+    // Whether the backend faults hit this call (backend.action, and backend.times counted).
+    static bool faultsHit(Faults& faults, const QString& action);
+    // Answers the call as the faults say; false when they leave the answer to the operation.
+    static bool answerByFaults(const Faults& faults, int format, const httplib::Server& server,
+                               httplib::Response& response);
+    static AttributeOverrides overridesOf(const Faults& faults);
+    static void applyOverrides(const AttributeOverrides& overrides, QDomDocument& document);
     static void send(httplib::Response& response, int format, const QString& xml);
 };

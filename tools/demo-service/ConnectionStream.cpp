@@ -74,6 +74,24 @@ void ConnectionStream::close() {
     ::close(m_socket);
 }
 
+bool ConnectionStream::peerGone() const {
+    pollfd entry{m_socket, POLLIN | POLLRDHUP, 0};
+    if (::poll(&entry, 1, 0) <= 0)
+        return false;
+    if (entry.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL))
+        return true;
+    // Readable: either a next request (pipelined) or the end of the connection.
+    char byte = 0;
+    const ssize_t got = ::recv(m_socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+void ConnectionStream::abandon() {
+    ::shutdown(m_socket, SHUT_RDWR);
+    m_failed = true;
+    m_reusable = false;
+}
+
 bool ConnectionStream::waitReadable(milliseconds timeout) const {
     return pollFor(m_socket, POLLIN, timeout) > 0;
 }

@@ -37,6 +37,10 @@ public:
     // Ends the connection; after a refused request, what the client is still sending is read and
     // dropped for a moment first, so that it gets the reply instead of a reset.
     void close();
+    // Whether the client has closed its end (or the connection failed), seen without reading.
+    bool peerGone() const;
+    // Ends the connection at once with nothing more sent: the reply's writes fail.
+    void abandon();
 
     bool is_readable() const override;
     bool is_writable() const override;

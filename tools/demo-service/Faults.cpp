@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <QUrl>
+#include <algorithm>
 
 bool Faults::read(const QString& faultText, QHash<QString, QString>& into, QString* error) {
     for (const QString& item : faultText.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
@@ -64,6 +65,16 @@ double Faults::number(const QString& name, double defaultValue) const {
     bool ok = false;
     const double n = value(name).toDouble(&ok);
     return ok ? n : defaultValue;
+}
+
+QList<QPair<QString, QString>> Faults::startingWith(const QString& prefix) const {
+    std::lock_guard lock(m_mutex);
+    QList<QPair<QString, QString>> found;
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+        if (it.key().startsWith(prefix))
+            found.append({it.key().mid(prefix.size()), it.value()});
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 QString Faults::text() const {

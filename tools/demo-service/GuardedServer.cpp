@@ -43,6 +43,15 @@ void GuardedServer::postWithBody(const std::string& path, std::size_t maxBytes, 
          });
 }
 
+bool GuardedServer::clientGone() {
+    return servedConnection && servedConnection->peerGone();
+}
+
+void GuardedServer::abandonConnection() {
+    if (servedConnection)
+        servedConnection->abandon();
+}
+
 // The library's own keep-alive loop, with the connection read through a ConnectionStream.
 bool GuardedServer::process_and_close_socket(socket_t sock) {
     ConnectionStream stream(sock, m_limits);

@@ -35,6 +35,11 @@ public:
     // Serves POST on path (an exact path), its body read up to maxBytes after decoding.
     void postWithBody(const std::string& path, std::size_t maxBytes, BodyHandler handler);
 
+    // For a handler that holds its request: whether the client of the connection it serves has gone
+    // away, and the end of that connection without an answer.
+    static bool clientGone();
+    static void abandonConnection();
+
 private:
     bool process_and_close_socket(socket_t sock) override;
     HandlerResponse refuseEncodedBody(const httplib::Request& http, httplib::Response& response) const;

@@ -49,17 +49,31 @@ Backend:
   backend.garbage=true    answer bytes that neither decompress nor parse
   backend.drop=true       close the connection without a whole reply
   backend.reply=XML       answer this reply envelope as it stands
+  backend.status=CODE     answer HTTP CODE (200 to 599) with an empty body
+  backend.endless=true    answer a body that never ends (chunked, sent as fast as it is taken)
+  reply.ELEMENT.ATTRIBUTE=VALUE
+                          the reply as usual, with ATTRIBUTE=VALUE on every ELEMENT of it, e.g.
+                          reply.config.maxBufferTime=1e9, reply.stream.pieces=2147483647,
+                          reply.servidor.url=file%3A%2F%2F%2Fdev%2Fzero%3F, reply.body.headPiece=1
   backend.update=true     selectProdutora says the client should be updated
   backend.action=NAME     the backend faults hit only this action
   backend.times=N         the backend faults hit the next N calls only
 Content servers (SERVER is srv1, srv2 or srv3):
   SERVER.unavailable=S    a share S (0 to 1) of its pieces is answered 503
+  SERVER.fail=S           a share S of its pieces fails: half answered 500, half cut short
   SERVER.slow=K           bodies go out at K kilobytes a second
   SERVER.stall=true       requests get no answer for SERVER.stallms (default 60000) ms, then close
   SERVER.truncate=true    the connection closes after half of the body
   SERVER.magic=true       the first byte of the body is wrong
   SERVER.drop=true        the connection closes after the headers
+  SERVER.endless=chunked  a piece's body never ends: chunked, as fast as the client takes it
+  SERVER.endless=length   the same, with "Content-Length: 1073741824" declared
+  SERVER.hang=true        every request is accepted and never answered until the client goes away
+  SERVER.redirect=loop    every request is answered 302 to its own address
+  SERVER.anypiece=true    every live piece name, made yet or not, answered 200 at once with 1 MB in
+                          the channel's layout that holds nothing to play
   SERVER.times=N          the faults hit its next N pieces only
+  (at most 16 stalled or hanging requests are held at once; the connection of a further one closes)
 
 Admin routes (loopback peers only): GET/POST/DELETE /admin/faults, GET/DELETE /admin/calls,
 GET/POST /admin/content (pieceSeconds=N;programmeSeconds=N;keepSeconds=N).

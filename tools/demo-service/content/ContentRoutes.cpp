@@ -38,6 +38,9 @@ void liveRequest(httplib::Response& response, ContentService& service, const QSt
         PieceResponder::unknown(response);
         return;
     }
+    Faults& faults = service.context().faults;
+    if (ServerFaults::takeFor(faults, server, ServerFaults::Stage::LivePiece).anyPiece)
+        return PieceResponder::serve(response, channel->hollowPiece(ContentService::nowMs()), {}, http);
     LiveChannel::Piece piece = channel->piece(*address, ContentService::nowMs());
     if (piece.status == LiveChannel::Status::NotYet) {
         PieceResponder::notYet(response);
@@ -132,6 +135,11 @@ void ContentRoutes::install(httplib::Server& server, ContentService& service) {
         const QString name = QString::fromStdString(request.matches[3]);
         if (!ContentService::servers().contains(server))
             return PieceResponder::unknown(response);
+        const ServerFaults first =
+            ServerFaults::takeFor(content->context().faults, server, ServerFaults::Stage::Request);
+        const QString ownUrl = content->context().baseUrl + QString::fromStdString(request.path);
+        if (PieceResponder::answerFirst(response, first, ownUrl, *http))
+            return;
         if (variant == QLatin1String("vod"))
             return onDemandRequest(response, *content, server, name, *http);
         liveRequest(response, *content, server, variant == QLatin1String("free"), name, *http);

@@ -10,7 +10,8 @@ class ContentService;
 //   /<server>free/<name>.swf   the same for open channels
 //   /<server>vod/<name>.swf    an on-demand piece
 // 200 with the piece, 503 for a live piece not made yet, 404 for anything else (undecodable names,
-// other channels' or servers' pieces, old streams, pieces gone). And the loopback-only admin route
+// other channels' or servers' pieces, old streams, pieces gone), unless the server's faults answer
+// otherwise (ServerFaults). And the loopback-only admin route
 //   GET /admin/content[?canal=C]   the run settings (and one channel's stream and live edge) as JSON
 //   POST /admin/content body=ITEMS new run settings (see ContentSettings); 400 on a bad item
 class ContentRoutes {

@@ -75,14 +75,20 @@ void LiveChannel::appendPayload(QByteArray& body, qint64 piece) const {
     }
 }
 
-QByteArray LiveChannel::headerOf(qint64 piece) const {
+LiveChannel::Information LiveChannel::informationOf(qint64 piece) const {
+    return Information{generationMs(piece), m_clock.durationMs(piece), m_clock.isHeader(piece),
+                       m_clock.programmeOf(piece)};
+}
+
+QByteArray LiveChannel::headerOf(const Information& information) const {
     QByteArray header;
-    const double generation = generationMs(piece);
-    const bool isHeader = m_clock.isHeader(piece);
+    const double generation = information.generationMs;
+    const qint64 duration = std::llround(information.durationMs);
+    const bool isHeader = information.isHeader;
     switch (m_definition.kind) {
     case LivePieceName::Kind::Mp4: {
         const QJsonObject info{{"geracao", qint64(generation)},
-                               {"duracao", std::llround(m_clock.durationMs(piece))},
+                               {"duracao", duration},
                                {"descricao", titleAt(generation)},
                                {"isHeader", isHeader}};
         const QByteArray json = QJsonDocument(info).toJson(QJsonDocument::Compact);
@@ -93,17 +99,16 @@ QByteArray LiveChannel::headerOf(qint64 piece) const {
     case LivePieceName::Kind::OpenChannel:
         header.append(char(OPEN_MAGIC));
         header.append(char(isHeader ? 1 : 0));
-        appendText(header, QStringLiteral("%1\n%2\n%3")
-                               .arg(qint64(generation))
-                               .arg(std::llround(m_clock.durationMs(piece)))
-                               .arg(titleAt(generation)));
+        appendText(
+            header,
+            QStringLiteral("%1\n%2\n%3").arg(qint64(generation)).arg(duration).arg(titleAt(generation)));
         break;
     case LivePieceName::Kind::ClosedChannel:
         header.append(char(CLOSED_MAGIC));
         header.append(char(isHeader ? 1 : 0));
         if (isHeader) {
             // The timeline: this run's stream in the high half, the programme in the low half.
-            const qint64 programme = m_clock.programmeOf(piece);
+            const qint64 programme = information.programme;
             appendBigEndian32(header, quint32(m_definition.randomStartId));
             appendBigEndian32(header, quint32(programme));
             appendText(header, QStringLiteral("%1\n%2\n\n%3")
@@ -114,6 +119,21 @@ QByteArray LiveChannel::headerOf(qint64 piece) const {
         break;
     }
     return header;
+}
+
+QByteArray LiveChannel::hollowPiece(double nowMs) const {
+    QByteArray body = headerOf(Information{nowMs, m_definition.pieceSeconds * 1000.0, false, 0});
+    body.reserve(body.size() + HOLLOW_BYTES);
+    if (m_definition.kind == LivePieceName::Kind::Mp4) {
+        // One box of a type that readers pass over: no movie, no fragment, no sample.
+        appendBigEndian32(body, quint32(HOLLOW_BYTES));
+        body += "free";
+        body.append(HOLLOW_BYTES - 8, '\0');
+    } else {
+        // Zero bytes never start an audio, video or script tag.
+        body.append(HOLLOW_BYTES, '\0');
+    }
+    return body;
 }
 
 LiveChannel::Piece LiveChannel::piece(const LivePieceAddress& address, double nowMs) const {
@@ -131,7 +151,7 @@ LiveChannel::Piece LiveChannel::piece(const LivePieceAddress& address, double no
     const qsizetype size = payloadSize(number, address.skip > 0 ? &tagStarts : nullptr);
     if (address.skip > 0 && (m_clock.isHeader(number) || !tagStarts.contains(address.skip)))
         return {};
-    Piece piece{Status::Served, headerOf(number)};
+    Piece piece{Status::Served, headerOf(informationOf(number))};
     const qsizetype headerSize = piece.body.size();
     piece.body.reserve(headerSize + size);
     appendPayload(piece.body, number);

@@ -55,6 +55,10 @@ public:
     bool isCarriedBy(const QString& server) const { return m_definition.servers.contains(server); }
 
     Piece piece(const LivePieceAddress& address, double nowMs) const;
+    // A data piece made at nowMs in this channel's layout whose payload, HOLLOW_BYTES long, holds
+    // nothing to play: MP4, a segment of one box and no sample; wrapped kinds, bytes that are no tag.
+    QByteArray hollowPiece(double nowMs) const;
+    static constexpr qsizetype HOLLOW_BYTES = 1024 * 1024;
     DropPoint dropPoint(double nowMs) const;
     // The title of what is on at atMs (the catalogue's programme schedule).
     QString titleAt(double atMs) const;
@@ -63,8 +67,16 @@ private:
     // The payload's size and where its tags start, without making it.
     qsizetype payloadSize(qint64 piece, QList<qsizetype>* tagStarts) const;
     void appendPayload(QByteArray& body, qint64 piece) const;
+    // What a piece's own header tells.
+    struct Information {
+        double generationMs = 0;
+        double durationMs = 0;
+        bool isHeader = false;
+        qint64 programme = 0;
+    };
+    Information informationOf(qint64 piece) const;
     // The piece's own header: the skip box (MP4), or magic, flags and information (wrapped kinds).
-    QByteArray headerOf(qint64 piece) const;
+    QByteArray headerOf(const Information& information) const;
     double generationMs(qint64 piece) const { return m_clock.availableAtMs(piece); }
 
     Definition m_definition;
