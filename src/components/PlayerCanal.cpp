@@ -323,6 +323,7 @@ void PlayerCanal::startDownloader() {
         new StreamDownloader(m_streamUrl, m_cdCanal.toInt(), m_canalAberto, m_isMp4, nullptr, this);
     m_downloader->setNominalBitrate(nominalBitrateValue);
     m_downloader->setMaxBufferTime(maxBufferTime);
+    m_downloader->shareServerBackOffs(m_serverBackOffs);
     const quint64 attempt = m_attempt;
     // A start that gets nowhere (the head piece never comes, or does not convert) reconnects like a stall.
     startBufferTimeout();

@@ -207,6 +207,9 @@ private:
     bool m_readyForHeader = false;
     QList<CanalPiecePtr> m_readyPieces;
     StreamDownloader* m_downloader = nullptr;
+    // Kept from one downloader to the next: a server that failed is not asked at once after a reconnection.
+    std::shared_ptr<StreamDownloader::ServerBackOffs> m_serverBackOffs =
+        std::make_shared<StreamDownloader::ServerBackOffs>();
     FLVConverter m_flvConverter;
     Timer* m_feedTimer = nullptr;
     Timer* m_bufferTimeout = nullptr;

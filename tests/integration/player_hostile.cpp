@@ -1,14 +1,17 @@
 // The live player against content servers that misbehave beyond failing now and then, each viewing on
 // a demo service of its own, all at once, in real time: a first server whose pieces never end (chunked,
 // or a declared gigabyte), servers that answer every piece name at once with a megabyte that converts
-// to nothing, a first server on a closed port and a first server that accepts and never answers. The
+// to nothing, a first server on a closed port, a first server that accepts and never answers, and no
+// server but a closed port. The
 // client's memory stays bounded, it asks a failing server less than twice a second, it runs no further
 // ahead than its window, and where a working server remains it plays on from it without reconnecting.
 #include "content_demo.h"
 #include "player_viewing.h"
 #include "tv/player/NetworkHttpGetter.h"
+#include "tv/player/canal/StreamDownloader.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTest>
 #include <memory>
 
@@ -62,14 +65,20 @@ void TestPlayerHostile::boundedUnderHostileServers() {
     const qint64 runMs = 20000;
     // Under twice a second to a failing server.
     const int failingBudget = int(2 * runMs / 1000) - 1;
+    // Only the pieces started before its first failure came back go to a first server that fails: at
+    // most the three in flight.
+    const int firstFails = StreamDownloader::MAX_IN_FLIGHT;
     const Scenario scenarios[] = {
-        {"first server's pieces never end (chunked)", "", "srv1.endless=chunked", true, failingBudget, -1},
-        {"first server declares a gigabyte", "", "srv1.endless=length", true, failingBudget, -1},
+        {"first server's pieces never end (chunked)", "", "srv1.endless=chunked", true, firstFails, -1},
+        {"first server declares a gigabyte", "", "srv1.endless=length", true, firstFails, -1},
         // The player takes at most one piece a pass (five a second); the downloader stays a window ahead.
         {"every piece name answered at once, converting to nothing", "",
          "srv1.anypiece=true;srv2.anypiece=true;srv3.anypiece=true", false, -1, int(5 * runMs / 1000) + 20},
-        {"first server on a closed port", "refusedFirst=1", "", true, failingBudget, -1},
-        {"first server never answers", "", "srv1.hang=true", true, failingBudget, -1},
+        {"first server on a closed port", "refusedFirst=1", "", true, firstFails, -1},
+        {"first server never answers", "", "srv1.hang=true", true, firstFails, -1},
+        // Nothing to play: the player reconnects after each stall timeout, asking at the back-off's pace.
+        {"every server on a closed port", "", "reply.servidor.url=http%3A%2F%2F127.0.0.1%3A1%2Fsrv0live",
+         false, failingBudget, -1},
     };
     CountingHttpGetter http;
     HttpGetter::setInstance(&http);
@@ -101,7 +110,7 @@ void TestPlayerHostile::boundedUnderHostileServers() {
         QVERIFY(!servers.isEmpty());
         const int toFirst = http.askedUnder(servers.first());
         int requests = 0;
-        for (const QString& server : servers)
+        for (const QString& server : QSet<QString>(servers.cbegin(), servers.cend()))
             requests += http.askedUnder(server);
         const QString what =
             QString::fromLatin1(scenario.name) +
@@ -117,7 +126,7 @@ void TestPlayerHostile::boundedUnderHostileServers() {
         if (scenario.maxRequests >= 0)
             QVERIFY2(requests <= scenario.maxRequests, qPrintable(what));
     }
-    // Five viewings at once, each with its engine: far from the gigabytes a piece with no end takes
+    // Six viewings at once, each with its engine: far from the gigabytes a piece with no end takes
     // when nothing caps it.
     const qint64 peakKb = peakResidentKb();
     qInfo() << "peak resident kB" << peakKb;

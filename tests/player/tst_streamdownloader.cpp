@@ -53,6 +53,7 @@ private slots:
     void failedServerIsNotAskedFirst();
     void failingServersAreAskedSeldom_data();
     void failingServersAreAskedSeldom();
+    void serverBackOffsKeptByAddress();
 
 private:
     struct Started {
@@ -644,9 +645,34 @@ void TestStreamDownloader::failingServersAreAskedSeldom() {
     };
     pump(20000, fail);
     const qsizetype in20s = m_http->requests.size();
-    QVERIFY2(in20s < 2 * 20 * servers.size(), qPrintable(QString::number(in20s)));
+    QVERIFY2(in20s < 2 * 20 * QSet<QString>(servers.cbegin(), servers.cend()).size(),
+             qPrintable(QString::number(in20s)));
     pump(10000, fail);
     QVERIFY(m_http->requests.size() > in20s);
+}
+
+void TestStreamDownloader::serverBackOffsKeptByAddress() {
+    // One address listed twice is one server; and the table handed to the next downloader (after a
+    // reconnection) keeps what it waits.
+    auto backOffs = std::make_shared<StreamDownloader::ServerBackOffs>();
+    m_downloader = make(Kind::ClosedChannel, {"http://s1/live", "http://s1/live"});
+    m_downloader->shareServerBackOffs(backOffs);
+    start(3, 1, 2);
+    pump(3000, [](ScriptedReply* reply) { reply->failConnection(); });
+    // At 0, 100, 300 and 700 ms, then the head and the start piece together at 1500 ms: the waits of
+    // one server, not of two.
+    const qsizetype asked = m_http->requests.size();
+    QCOMPARE(asked, 6);
+    const qint64 wait = backOffs->value("http://s1/live").waitMs(m_clock->elapsedMs());
+    QVERIFY(wait > 0);
+    m_downloader = make(Kind::ClosedChannel, {"http://s1/live"});
+    m_downloader->shareServerBackOffs(backOffs);
+    start(3, 1, 2);
+    QCOMPARE(m_http->requests.size(), asked);
+    m_clock->advance(wait - 1);
+    QCOMPARE(m_http->requests.size(), asked);
+    m_clock->advance(1);
+    QVERIFY(m_http->requests.size() > asked);
 }
 
 QTEST_GUILESS_MAIN(TestStreamDownloader)

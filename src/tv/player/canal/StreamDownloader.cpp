@@ -27,8 +27,7 @@ constexpr qint64 LAST_PIECE = std::numeric_limits<qint32>::max();
 StreamDownloader::StreamDownloader(QStringList streamUrl, qint32 cd_canal, bool canalAberto, bool isMp4,
                                    HttpGetter* http, QObject* parent)
     : QObject(parent), m_streamUrl(std::move(streamUrl)), m_cdCanal(cd_canal), m_canalAberto(canalAberto),
-      m_isMp4(isMp4), m_kind(kindOf(canalAberto, isMp4)), m_http(http ? *http : HttpGetter::instance()),
-      m_serverBackOff(m_streamUrl.size()) {}
+      m_isMp4(isMp4), m_kind(kindOf(canalAberto, isMp4)), m_http(http ? *http : HttpGetter::instance()) {}
 
 StreamDownloader::~StreamDownloader() {
     // Requests in flight are children: they are aborted with us, and their retries are dropped. The
@@ -213,8 +212,8 @@ void StreamDownloader::startDownload(qint32 piece, qint64 epoch, bool retry) {
 }
 
 bool StreamDownloader::serverAllows(int serverIndex) const {
-    return serverIndex >= 0 && serverIndex < int(m_serverBackOff.size()) &&
-           m_serverBackOff[size_t(serverIndex)].allows(now());
+    return serverIndex >= 0 && serverIndex < int(m_streamUrl.size()) &&
+           m_serverBackOffs->value(m_streamUrl[serverIndex]).allows(now());
 }
 
 // The server in use, unless it still waits out a failure: then the next one in the list that may be
@@ -234,8 +233,8 @@ std::optional<int> StreamDownloader::serverToAsk() const {
 void StreamDownloader::waitForServer(qint32 piece, qint64 epoch, bool retry) {
     const qint64 at = now();
     qint64 wait = ServerBackOff::MAX_MS;
-    for (const ServerBackOff& backOff : m_serverBackOff)
-        wait = std::min(wait, backOff.waitMs(at));
+    for (const QString& server : m_streamUrl)
+        wait = std::min(wait, m_serverBackOffs->value(server).waitMs(at));
     TimeSource::instance().callLater(this, std::max<qint64>(1, wait),
                                      [this, piece, epoch, retry] { startDownload(piece, epoch, retry); });
 }
@@ -300,7 +299,7 @@ void StreamDownloader::pieceAnswered(qint32 number, qint64 epoch, int serverInde
 // The server waits out its back-off before it is asked again; a server that cannot be reached, does not
 // answer in time or sends a body past the cap is also left for the next one (leave).
 void StreamDownloader::serverFailed(int serverIndex, bool leave) {
-    m_serverBackOff[size_t(serverIndex)].failed(now());
+    (*m_serverBackOffs)[m_streamUrl[serverIndex]].failed(now());
     if (leave)
         leaveServer(serverIndex);
 }
@@ -308,7 +307,7 @@ void StreamDownloader::serverFailed(int serverIndex, bool leave) {
 // New requests stay on the server that answered: going back to the first one in the list would send
 // every new piece to a server that may just have failed, to wait out its deadline there again.
 void StreamDownloader::serverAnswered(int serverIndex) {
-    m_serverBackOff[size_t(serverIndex)].succeeded();
+    (*m_serverBackOffs)[m_streamUrl[serverIndex]].succeeded();
     m_indexUrl = serverIndex;
 }
 

@@ -6,11 +6,12 @@
 #include "tv/player/canal/LivePieceName.h"
 #include "tv/player/canal/PieceFetch.h"
 
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QStringList>
+#include <memory>
 #include <optional>
-#include <vector>
 
 class HttpGetter;
 class Timer;
@@ -30,6 +31,11 @@ public:
     static inline const QString UNKNOWN = QStringLiteral("[desconhecido]");
     static inline const QString UNREACHABLE = QStringLiteral("[sem conexão]");
     static inline const QString CANCELLED = QStringLiteral("Stream cancelado");
+
+    // The back-off of each content server, by its address: one address listed twice is one server,
+    // and a player hands the same table to each downloader it makes, so that a reconnection does not
+    // start asking a failing server at full pace again.
+    using ServerBackOffs = QHash<QString, ServerBackOff>;
 
     static constexpr int MAX_IN_FLIGHT = 3;
     static constexpr qint64 TIMEOUT_RETRY_MS = 100;
@@ -56,6 +62,9 @@ public:
     // playback the player holds (its maxBufferTime, seconds) sizes the window.
     void setNominalBitrate(qint32 kbps) { m_nominalKbps = kbps; }
     void setMaxBufferTime(double seconds) { m_maxBufferSeconds = seconds; }
+    void shareServerBackOffs(std::shared_ptr<ServerBackOffs> backOffs) {
+        m_serverBackOffs = std::move(backOffs);
+    }
     // Pieces that may be scheduled and not handed out yet, for a player holding at most
     // maxBufferSeconds of pieces of pieceSeconds each.
     static int windowFor(double maxBufferSeconds, int pieceSeconds);
@@ -138,7 +147,7 @@ private:
 
     QMap<qint32, CanalPiecePtr> m_pieces;
     int m_indexUrl = 0;
-    std::vector<ServerBackOff> m_serverBackOff; // one per server, as streamUrl
+    std::shared_ptr<ServerBackOffs> m_serverBackOffs = std::make_shared<ServerBackOffs>();
     int m_downloadCount = 0;
     // 64-bit, so that the numbers after the last 32-bit piece neither wrap nor overflow: no piece
     // past it is ever scheduled or handed out.
