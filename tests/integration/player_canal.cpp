@@ -505,8 +505,8 @@ void TestPlayerCanal::bufferTimesClamped() {
     QCOMPARE(PlayerCanal::maxBufferTime, maxPlayed);
     QCOMPARE(m_player->stream()->bufferTime(), minPlayed);
     QCOMPARE(m_player->stream()->bufferTimeMax(), medPlayed);
-    // The stream plays with them (a long buffer takes the demo's real time to gather).
-    if (minPlayed > 10)
+    // The stream plays with them; a buffer longer than the demo's own would wait for its real time.
+    if (minPlayed > 2)
         return;
     QVERIFY(LiveViewing::waitUntil([&] {
         pump(10);
