@@ -10,11 +10,15 @@
 #include "platform/time/Timer.h"
 #include "platform/video/VideoConnection.h"
 #include "platform/video/VideoStream.h"
+#include "tv/player/HttpGetter.h"
 #include "tv/player/canal/StreamDownloader.h"
 #include "tv/util/MediaError.h"
 
 #include <QRandomGenerator>
+#include <QUrl>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -36,6 +40,19 @@ std::optional<qint32> integerOf(const QString& text) {
 
 QString attribute(const QDomElement& element, const char* name) {
     return element.attribute(QLatin1String(name));
+}
+
+// A buffer time within the range the player plays with; a value that is not a number counts as the
+// least.
+double bufferSeconds(double seconds) {
+    if (std::isnan(seconds))
+        return PlayerCanal::MIN_BUFFER_SECONDS;
+    return std::clamp(seconds, PlayerCanal::MIN_BUFFER_SECONDS, PlayerCanal::MAX_BUFFER_SECONDS);
+}
+
+// What the channel reply holds that the player does not use as given, said where an operator sees it.
+void noteOnStandardError(const QString& text) {
+    std::fprintf(stderr, "merovantv: %s\n", qPrintable(text));
 }
 
 std::optional<QDateTime> lastPlayDate;
@@ -89,20 +106,12 @@ void PlayerCanal::canalFound(const QDomElement& canal) {
     nominalBitrateValue = integerOf(attribute(canal, "bitrate")).value_or(0);
     actualBitrateValue = 0;
     const QDomElement config = canal.firstChildElement(QStringLiteral("config"));
-    minBufferTime = realOf(attribute(config, "minBufferTime"));
-    medBufferTime = realOf(attribute(config, "medBufferTime"));
-    maxBufferTime = realOf(attribute(config, "maxBufferTime"));
+    setBufferTimes(realOf(attribute(config, "minBufferTime")), realOf(attribute(config, "medBufferTime")),
+                   realOf(attribute(config, "maxBufferTime")));
     m_isMp4 = attribute(config, "isMp4") == QLatin1String("true");
     m_canalAberto = attribute(canal, "id_tipo_canal") == QLatin1String("A");
     m_tempoPacote = m_isMp4 ? 5 : m_canalAberto ? 10 : 3;
-    m_streamUrl.clear();
-    for (QDomElement servidor = config.firstChildElement(QStringLiteral("servidor")); !servidor.isNull();
-         servidor = servidor.nextSiblingElement(QStringLiteral("servidor"))) {
-        QString url = attribute(servidor, "url");
-        if (m_canalAberto)
-            url = url.left(qMax<qsizetype>(0, url.size() - 4)) + QStringLiteral("free");
-        m_streamUrl.append(url);
-    }
+    m_streamUrl = contentServers(config);
     m_keepAlive.setSubject({m_nrMaquina, Conteudo::Item::Canal, attribute(canal, "cd_canal"),
                             attribute(canal, "cd_produtora"), attribute(canal, "cd_login")});
     const QString logo = attribute(canal, "canal_logo");
@@ -117,6 +126,49 @@ void PlayerCanal::canalFound(const QDomElement& canal) {
         if (!m_killed)
             bu_conectar_click();
     });
+}
+
+// The engine gathers minBufferTime before it plays and catches up past medBufferTime, and the
+// downloader pauses past maxBufferTime. Times of an hour or of 1e308 s would hold the picture back for
+// good and the stream in memory, and no buffer at all would never play: each is brought into
+// MIN_BUFFER_SECONDS..MAX_BUFFER_SECONDS, and neither the catch-up point nor the pause comes before
+// the buffer gathered to play (the later one is raised rather than the gathering cut). The catch-up
+// point and the pause are left as they are to each other: with the pause below the catch-up point (as
+// channels set them) the engine never throws away what was fetched for it; forced the other way round,
+// it would drop ahead to bufferTime and run dry before the next piece.
+void PlayerCanal::setBufferTimes(double min, double med, double max) {
+    minBufferTime = bufferSeconds(min);
+    medBufferTime = std::max(bufferSeconds(med), minBufferTime);
+    maxBufferTime = std::max(bufferSeconds(max), minBufferTime);
+    if (minBufferTime == min && medBufferTime == med && maxBufferTime == max)
+        return;
+    noteOnStandardError(QStringLiteral("channel %1: buffer times %2/%3/%4 s played as %5/%6/%7 s")
+                            .arg(m_cdCanal)
+                            .arg(min)
+                            .arg(med)
+                            .arg(max)
+                            .arg(minBufferTime)
+                            .arg(medBufferTime)
+                            .arg(maxBufferTime));
+}
+
+// The content servers in reply order, open channels' addresses ending in "free". Only http and https
+// servers are asked for pieces: any other address (a local file above all) is skipped.
+QStringList PlayerCanal::contentServers(const QDomElement& config) const {
+    QStringList servers;
+    for (QDomElement servidor = config.firstChildElement(QStringLiteral("servidor")); !servidor.isNull();
+         servidor = servidor.nextSiblingElement(QStringLiteral("servidor"))) {
+        const QString given = attribute(servidor, "url");
+        const QString url =
+            m_canalAberto ? given.left(qMax<qsizetype>(0, given.size() - 4)) + QStringLiteral("free") : given;
+        if (HttpGetter::isFetchable(QUrl(url)))
+            servers.append(url);
+        else
+            noteOnStandardError(QStringLiteral("channel %1: content server \"%2\" skipped: not an http or "
+                                               "https address")
+                                    .arg(m_cdCanal, given));
+    }
+    return servers;
 }
 
 void PlayerCanal::bu_conectar_click() {
@@ -246,8 +298,10 @@ void PlayerCanal::dropPointFound(const BackendResponsePtr& response) {
     const std::optional<qint32> start = integerOf(attribute(body, "pieceNumber"));
     const std::optional<qint32> stream = integerOf(attribute(body, wrapped ? "sessionId" : "randomStartId"));
     const std::optional<qint32> position = wrapped ? integerOf(attribute(body, "pointPosition")) : 0;
-    if (!head || !start || !stream || !position || *head < 0 || *start < 0 || *stream < 0) {
-        // A start point that names no piece: the start is tried again as after a stall.
+    if (!head || !start || !stream || !position || *head < 0 || *start < 0 || *stream < 0 ||
+        !StreamDownloader::leavesRoomAfter(*start, maxBufferTime, m_tempoPacote)) {
+        // A start point that names no piece, or none with pieces after it: the start is tried again as
+        // after a stall.
         startBufferTimeout();
         return;
     }
@@ -267,6 +321,9 @@ void PlayerCanal::startDownloader() {
     }
     m_downloader =
         new StreamDownloader(m_streamUrl, m_cdCanal.toInt(), m_canalAberto, m_isMp4, nullptr, this);
+    m_downloader->setNominalBitrate(nominalBitrateValue);
+    m_downloader->setMaxBufferTime(maxBufferTime);
+    m_downloader->shareServerBackOffs(m_serverBackOffs);
     const quint64 attempt = m_attempt;
     // A start that gets nowhere (the head piece never comes, or does not convert) reconnects like a stall.
     startBufferTimeout();

@@ -4,6 +4,7 @@
 #include "platform/video/VideoStream.h"
 #include "tv/player/KeepAlive.h"
 #include "tv/player/canal/CanalPiece.h"
+#include "tv/player/canal/StreamDownloader.h"
 #include "tv/util/flv/FLVConverter.h"
 
 #include <QDateTime>
@@ -15,7 +16,6 @@
 #include <memory>
 
 class BackendCall;
-class StreamDownloader;
 
 // The live channel player: looks the channel up, asks where to start, runs a StreamDownloader and
 // appends its pieces in order to the video engine (MP4 pieces through the FLV converter), switches
@@ -75,6 +75,9 @@ public:
     static constexpr qint64 FEED_MS = 200;
     static constexpr qint64 BUFFER_TIMEOUT_MS = 15000;
     static constexpr qint64 REFRESH_MS = 200;
+    // The range of the channel's buffer times that the player plays with, in seconds.
+    static constexpr double MIN_BUFFER_SECONDS = 0.5;
+    static constexpr double MAX_BUFFER_SECONDS = StreamDownloader::MAX_BUFFER_SECONDS;
     // The status ring's class-wide animation settings while a live player runs.
     static constexpr int LOADING_BAR_FPS = 30;
     static constexpr int LOADING_BAR_QUALITY = 25;
@@ -153,6 +156,8 @@ signals:
 private:
     void buscaCanal();
     void canalFound(const QDomElement& canal);
+    void setBufferTimes(double min, double med, double max);
+    QStringList contentServers(const QDomElement& config) const;
     void videoConnect();
     void netConnectionDone() override;
     void engineError() override;
@@ -202,6 +207,9 @@ private:
     bool m_readyForHeader = false;
     QList<CanalPiecePtr> m_readyPieces;
     StreamDownloader* m_downloader = nullptr;
+    // Kept from one downloader to the next: a server that failed is not asked at once after a reconnection.
+    std::shared_ptr<StreamDownloader::ServerBackOffs> m_serverBackOffs =
+        std::make_shared<StreamDownloader::ServerBackOffs>();
     FLVConverter m_flvConverter;
     Timer* m_feedTimer = nullptr;
     Timer* m_bufferTimeout = nullptr;

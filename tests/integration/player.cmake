@@ -2,13 +2,13 @@
 add_library(mrv_test_liveviewing STATIC ${CMAKE_CURRENT_LIST_DIR}/player_viewing.cpp
             ${CMAKE_CURRENT_LIST_DIR}/player_viewing.h)
 target_link_libraries(mrv_test_liveviewing PUBLIC mrv_components mrv_test_content)
-foreach(name player_live player_faults player_outage player_keepalive)
+foreach(name player_live player_faults player_outage player_keepalive player_hostile)
     mrv_add_test(NAME ${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp LIBS mrv_test_liveviewing
                  TIMEOUT 240 LABELS integration)
     add_dependencies(${name} merovantv-demo merovantv-tool)
 endforeach()
 # Real-time viewings: alone, so that a busy machine does not starve their thirty seconds.
-set_tests_properties(player_live player_faults player_outage PROPERTIES RUN_SERIAL TRUE)
+set_tests_properties(player_live player_faults player_outage player_hostile PROPERTIES RUN_SERIAL TRUE)
 # The player's rules on a manual clock, the piece requests answered by the test.
 mrv_add_test(NAME player_canal
              SOURCES ${CMAKE_CURRENT_LIST_DIR}/player_canal.cpp ${CMAKE_SOURCE_DIR}/tests/player/ScriptedHttpGetter.h

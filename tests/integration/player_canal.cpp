@@ -2,7 +2,9 @@
 // the demo's own, but the test answers each piece request itself (when, and with what), and the engine
 // runs headless on the same clock. The start sequences of MP4 and FLV channels, the head piece's settle
 // wait, the stall timeout and the big buffer, reconnection, a mid-stream header, the pause of the
-// downloader around maxBufferTime, the speed rule and the failure texts.
+// downloader around maxBufferTime, the speed rule and the failure texts; what the player does with a
+// channel reply it cannot use as given (content servers that are not http, buffer times out of range)
+// and with start points it cannot play.
 #include "components/SignalIndicator.h"
 #include "content_demo.h"
 #include "platform/time/ManualTimeSource.h"
@@ -34,7 +36,12 @@ private slots:
     void downloaderPausedAboveMaxBufferTime();
     void slowDownloadTurnsTheBigBufferOn();
     void noContentServer();
-    void dropPointWithoutFieldsRetries();
+    void onlyHttpContentServers_data();
+    void onlyHttpContentServers();
+    void bufferTimesClamped_data();
+    void bufferTimesClamped();
+    void badDropPointRetries_data();
+    void badDropPointRetries();
     void undecodableStreamFails();
     void failureTexts_data();
     void failureTexts();
@@ -332,8 +339,11 @@ void TestPlayerCanal::midStreamHeaderSwitchesStreams() {
 }
 
 void TestPlayerCanal::downloaderPausedAboveMaxBufferTime() {
-    replaceChannelRecord(QStringLiteral("103"),
-                         [](QDomElement& config) { config.setAttribute("maxBufferTime", "1"); });
+    replaceChannelRecord(QStringLiteral("103"), [](QDomElement& config) {
+        // The gathering no longer than that, as the player orders them.
+        config.setAttribute("minBufferTime", "1");
+        config.setAttribute("maxBufferTime", "1");
+    });
     start(QStringLiteral("103"));
     if (QTest::currentTestFailed())
         return;
@@ -390,11 +400,140 @@ void TestPlayerCanal::noContentServer() {
     QVERIFY(m_http->requests.isEmpty());
 }
 
-void TestPlayerCanal::dropPointWithoutFieldsRetries() {
+void TestPlayerCanal::onlyHttpContentServers_data() {
+    QTest::addColumn<QStringList>("servers"); // put before the channel's own
+    QTest::addColumn<bool>("keepOwn");
+    QTest::newRow("local files and ftp before the real ones")
+        << QStringList{"file:///dev/zero?", "ftp://127.0.0.1/live", "file:///etc/passwd?"} << true;
+    QTest::newRow("none usable") << QStringList{"file:///dev/zero?", "not an address", "http://"} << false;
+}
+
+void TestPlayerCanal::onlyHttpContentServers() {
+    QFETCH(QStringList, servers);
+    QFETCH(bool, keepOwn);
+    QStringList own;
+    replaceChannelRecord(QStringLiteral("101"), [&](QDomElement& config) {
+        const QDomElement first = config.firstChildElement("servidor");
+        for (QDomElement servidor = first; !servidor.isNull();
+             servidor = servidor.nextSiblingElement("servidor"))
+            own << servidor.attribute("url");
+        if (!keepOwn)
+            while (!config.firstChildElement("servidor").isNull())
+                config.removeChild(config.firstChildElement("servidor"));
+        for (const QString& url : servers) {
+            QDomElement servidor = config.ownerDocument().createElement("servidor");
+            servidor.setAttribute("url", url);
+            config.insertBefore(servidor, config.firstChildElement("servidor"));
+        }
+    });
+    QVERIFY(!own.isEmpty());
+    if (!keepOwn) {
+        // As with no server at all.
+        m_player->tocaCanalCodigo(QStringLiteral("101"));
+        QVERIFY(LiveViewing::waitUntil([&] { return !m_player->lb_info().isEmpty(); }));
+        QCOMPARE(m_player->lb_info(), PlayerCanal::NO_SERVER);
+        pump(PlayerCanal::BUFFER_TIMEOUT_MS + 1000);
+        QVERIFY(!m_player->stream());
+        QVERIFY(m_http->requests.isEmpty());
+        return;
+    }
+    start(QStringLiteral("101"));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(m_player->streamUrl(), own);
+    QVERIFY(LiveViewing::waitUntil([&] {
+        pump(10);
+        return m_player->stream() && m_player->stream()->framesPresented() > 0;
+    }));
+    // Every piece went to the channel's own servers (answered requests are gone with their fetch).
+    QVERIFY(!m_http->requests.isEmpty());
+    for (const QPointer<ScriptedReply>& reply : m_http->requests)
+        if (reply)
+            QCOMPARE(reply->url.scheme(), QString("http"));
+}
+
+void TestPlayerCanal::bufferTimesClamped_data() {
+    QTest::addColumn<QString>("min");
+    QTest::addColumn<QString>("med");
+    QTest::addColumn<QString>("max");
+    QTest::addColumn<double>("minPlayed");
+    QTest::addColumn<double>("medPlayed");
+    QTest::addColumn<double>("maxPlayed");
+    QTest::newRow("1e9 s") << "1e9"
+                           << "1e9"
+                           << "1e9" << 60.0 << 60.0 << 60.0;
+    QTest::newRow("1e308 s") << "1e308"
+                             << "1e308"
+                             << "1e308" << 60.0 << 60.0 << 60.0;
+    QTest::newRow("none, negative, tiny") << "0"
+                                          << "-1e308"
+                                          << "0.01" << 0.5 << 0.5 << 0.5;
+    QTest::newRow("not numbers") << "nan"
+                                 << "x"
+                                 << "" << 0.5 << 0.5 << 0.5;
+    QTest::newRow("below the gathering: raised to it") << "10"
+                                                       << "3"
+                                                       << "5" << 10.0 << 10.0 << 10.0;
+    QTest::newRow("the pause below the catch-up point, as channels set them") << "2"
+                                                                              << "22"
+                                                                              << "15" << 2.0 << 22.0 << 15.0;
+    QTest::newRow("the catch-up point below the gathering") << "4"
+                                                            << "2"
+                                                            << "20" << 4.0 << 4.0 << 20.0;
+    QTest::newRow("in order, kept") << "1.5"
+                                    << "8"
+                                    << "12" << 1.5 << 8.0 << 12.0;
+}
+
+void TestPlayerCanal::bufferTimesClamped() {
+    QFETCH(QString, min);
+    QFETCH(QString, med);
+    QFETCH(QString, max);
+    QFETCH(double, minPlayed);
+    QFETCH(double, medPlayed);
+    QFETCH(double, maxPlayed);
+    replaceChannelRecord(QStringLiteral("103"), [&](QDomElement& config) {
+        config.setAttribute("minBufferTime", min);
+        config.setAttribute("medBufferTime", med);
+        config.setAttribute("maxBufferTime", max);
+    });
+    start(QStringLiteral("103"));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(PlayerCanal::minBufferTime, minPlayed);
+    QCOMPARE(PlayerCanal::medBufferTime, medPlayed);
+    QCOMPARE(PlayerCanal::maxBufferTime, maxPlayed);
+    QCOMPARE(m_player->stream()->bufferTime(), minPlayed);
+    QCOMPARE(m_player->stream()->bufferTimeMax(), medPlayed);
+    // The stream plays with them; a buffer longer than the demo's own would wait for its real time.
+    if (minPlayed > 2)
+        return;
+    QVERIFY(LiveViewing::waitUntil([&] {
+        pump(10);
+        return m_player->stream() && m_player->stream()->framesPresented() > 0;
+    }));
+}
+
+void TestPlayerCanal::badDropPointRetries_data() {
+    QTest::addColumn<QString>("point"); // attributes of the drop point's body
+    QTest::newRow("fields missing") << R"(headPiece="abc")";
+    QTest::newRow("the last piece number as the start")
+        << R"(headPiece="1" pieceNumber="2147483647" sessionId="5" pointPosition="0")";
+    // 103 holds at most 9 s of 3-second pieces: a window of 6 pieces.
+    QTest::newRow("a start piece with no window after it")
+        << R"(headPiece="1" pieceNumber="2147483642" sessionId="5" pointPosition="0")";
+    QTest::newRow("a negative head piece")
+        << R"(headPiece="-3" pieceNumber="20" sessionId="5" pointPosition="0")";
+    QTest::newRow("past the 32-bit range")
+        << R"(headPiece="1" pieceNumber="2147483648" sessionId="5" pointPosition="0")";
+}
+
+void TestPlayerCanal::badDropPointRetries() {
+    QFETCH(QString, point);
     QVERIFY(m_demo->setFaults(
         QStringLiteral("backend.action=selectCanalDropPoint;backend.times=1;backend.reply=") +
-        QString::fromLatin1(
-            QUrl::toPercentEncoding("<resposta><body timeStamp=\"x\" headPiece=\"abc\"/></resposta>"))));
+        QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("<resposta><body timeStamp=\"x\" ") +
+                                                    point + QStringLiteral("/></resposta>")))));
     m_player->tocaCanalCodigo(QStringLiteral("103"));
     QVERIFY(LiveViewing::waitUntil([&] {
         pump(10);

@@ -1,12 +1,18 @@
 // The live piece downloader on a manual clock, every request answered by the test: the order of
 // pieces, the back-off gates after a 503, the catch-up estimate, deadlines and their one extension,
-// failover, the epoch, the start callback, the speed, and the map staying small.
+// failover, the epoch, the start callback, the speed, and the map staying small; and what holds under
+// servers that fail or misbehave: the body cap, the window of pieces not handed out, piece numbers at
+// the top of their range, the back-off per server and the requests staying on the server that answers.
 #include "LivePieceBodies.h"
 #include "ScriptedHttpGetter.h"
 #include "platform/time/ManualTimeSource.h"
 #include "tv/player/canal/StreamDownloader.h"
 
+#include <QSet>
 #include <QTest>
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <memory>
 
 using Kind = LivePieceName::Kind;
@@ -36,6 +42,18 @@ private slots:
     void pauseStopsNewPieces();
     void speed();
     void mapStaysSmall();
+    void bodyCap_data();
+    void bodyCap();
+    void windowBoundsPiecesNotHandedOut_data();
+    void windowBoundsPiecesNotHandedOut();
+    void catchUpOverAFarRange_data();
+    void catchUpOverAFarRange();
+    void numbersAtTheTopOfTheRange();
+    void failedServerIsNotAskedFirst_data();
+    void failedServerIsNotAskedFirst();
+    void failingServersAreAskedSeldom_data();
+    void failingServersAreAskedSeldom();
+    void serverBackOffsKeptByAddress();
 
 private:
     struct Started {
@@ -50,6 +68,9 @@ private:
     ScriptedReply* openFor(qint32 piece) const;
     QByteArray bodyFor(qint32 piece, double duration = 0, bool header = false) const;
     QList<qint32> openPieces() const;
+    // Moves the clock in 10 ms steps, handing every open request to serve first.
+    void pump(qint64 ms, const std::function<void(ScriptedReply*)>& serve);
+    void serveEveryPiece(ScriptedReply* reply) { reply->answer(200, bodyFor(pieceOf(reply))); }
 
     std::unique_ptr<ManualTimeSource> m_clock;
     std::unique_ptr<ScriptedHttpGetter> m_http;
@@ -106,6 +127,14 @@ QList<qint32> TestStreamDownloader::openPieces() const {
     return pieces;
 }
 
+void TestStreamDownloader::pump(qint64 ms, const std::function<void(ScriptedReply*)>& serve) {
+    for (qint64 done = 0; done < ms; done += 10) {
+        for (ScriptedReply* reply : m_http->open())
+            serve(reply);
+        m_clock->advance(10);
+    }
+}
+
 QByteArray TestStreamDownloader::bodyFor(qint32 piece, double duration, bool header) const {
     const QByteArray payload = QByteArray("payload of ") + QByteArray::number(piece);
     switch (m_kind) {
@@ -137,7 +166,9 @@ void TestStreamDownloader::headThenStartThenOnward() {
     // A success frees a slot and runs the scheduler at once.
     openFor(12)->answer(200, bodyFor(12));
     QCOMPARE(openPieces(), (QList<qint32>{40, 13, 14}));
-    QVERIFY(m_http->last()->url.toString().startsWith("http://s1/live/3"));
+    // The first tries passed their deadlines on s1; the retries answered on s2, where new ones stay.
+    QVERIFY2(m_http->last()->url.toString().startsWith("http://s2/live/3"),
+             qPrintable(m_http->last()->url.toString()));
     QVERIFY(m_http->last()->url.toString().endsWith(".swf"));
 }
 
@@ -304,10 +335,10 @@ void TestStreamDownloader::failover() {
     QVERIFY(retry);
     QCOMPARE(serverOf(retry), QString("s2"));
     QVERIFY(m_http->requests.size() > before);
-    // A success brings new requests back to the first server.
+    // A success keeps new requests on the server that answered.
     retry->answer(200, bodyFor(1, 0, true));
-    QCOMPARE(m_downloader->indexUrl(), 0);
-    QCOMPARE(serverOf(m_http->last()), QString("s1"));
+    QCOMPARE(m_downloader->indexUrl(), 1);
+    QCOMPARE(serverOf(m_http->last()), QString("s2"));
     QCOMPARE(m_started->results, 1);
 }
 
@@ -442,6 +473,206 @@ void TestStreamDownloader::mapStaysSmall() {
     QVERIFY(m_downloader->storedPieceCount() <=
             StreamDownloader::KEPT_HANDED_OUT + StreamDownloader::MAX_IN_FLIGHT);
     QCOMPARE(m_downloader->readyPieceCount(), 0);
+}
+
+void TestStreamDownloader::bodyCap_data() {
+    QTest::addColumn<int>("pieceSeconds");
+    QTest::addColumn<qint32>("kbps");
+    QTest::addColumn<qint64>("cap");
+    const qint64 mib = qint64(1) << 20;
+    // Eight times the largest piece: the nominal rate over a piece, never below 2 MiB; at most 32 MiB.
+    QTest::newRow("no bit rate: the floor") << 3 << 0 << 16 * mib;
+    QTest::newRow("a negative bit rate: the floor") << 3 << -800 << 16 * mib;
+    QTest::newRow("1.5 Mbit/s, 10 s pieces: the floor holds them") << 10 << 1536 << 16 * mib;
+    QTest::newRow("2.5 Mbit/s, 10 s pieces") << 10 << 2560 << qint64(8) * 2560 * 128 * 10;
+    QTest::newRow("8 Mbit/s: at most 32 MiB") << 10 << 8192 << 32 * mib;
+    QTest::newRow("the largest bit rate: at most 32 MiB")
+        << 10 << std::numeric_limits<qint32>::max() << 32 * mib;
+}
+
+void TestStreamDownloader::bodyCap() {
+    QFETCH(int, pieceSeconds);
+    QFETCH(qint32, kbps);
+    QFETCH(qint64, cap);
+    m_downloader = make(Kind::ClosedChannel);
+    m_downloader->setNominalBitrate(kbps);
+    start(pieceSeconds, 1, 2);
+    // Every request carries it: the first tries and the retry after a body past the cap.
+    m_http->last()->failTooLarge();
+    pump(qint64(pieceSeconds) * 1000 + 100, [](ScriptedReply*) {});
+    QVERIFY(m_http->requests.size() >= 3);
+    for (const QPointer<ScriptedReply>& reply : m_http->requests)
+        QCOMPARE(reply->maxBodyBytes, cap);
+    // The piece is tried again, on the next server, after one piece length.
+    QCOMPARE(m_downloader->downloadCount(), 3);
+    QCOMPARE(serverOf(openFor(1)), QString("s2"));
+    QCOMPARE(m_downloader->indexUrl(), 1);
+}
+
+void TestStreamDownloader::windowBoundsPiecesNotHandedOut_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("pieceSeconds");
+    QTest::addColumn<double>("maxBufferTime");
+    QTest::addColumn<int>("window");
+    // The player's maximum buffer in pieces, plus 3; at least 4.
+    QTest::newRow("3 s pieces, no buffer") << int(Kind::ClosedChannel) << 3 << 0.0 << 4;
+    QTest::newRow("3 s pieces, 18 s") << int(Kind::ClosedChannel) << 3 << 18.0 << 9;
+    QTest::newRow("3 s pieces, 19 s: a started piece counts") << int(Kind::ClosedChannel) << 3 << 19.0 << 10;
+    QTest::newRow("mp4, 15 s") << int(Kind::Mp4) << 5 << 15.0 << 6;
+    QTest::newRow("open 10 s pieces, 1e9 s: 60 s at most") << int(Kind::OpenChannel) << 10 << 1e9 << 9;
+    QTest::newRow("not a number") << int(Kind::ClosedChannel) << 3 << std::nan("") << 4;
+}
+
+void TestStreamDownloader::windowBoundsPiecesNotHandedOut() {
+    QFETCH(int, kind);
+    QFETCH(int, pieceSeconds);
+    QFETCH(double, maxBufferTime);
+    QFETCH(int, window);
+    m_downloader = make(Kind(kind));
+    m_downloader->setMaxBufferTime(maxBufferTime);
+    start(pieceSeconds, 1, 2);
+    // A server that has every piece at once; nobody takes them.
+    const auto serve = [this](ScriptedReply* reply) { serveEveryPiece(reply); };
+    pump(120000, serve);
+    QSet<qint32> asked;
+    for (const QPointer<ScriptedReply>& reply : m_http->requests)
+        asked << pieceOf(reply);
+    QCOMPARE(int(m_http->requests.size()), window);
+    QCOMPARE(int(asked.size()), window);
+    QCOMPARE(m_downloader->readyPieceCount(), window);
+    // Each piece handed out lets one more start.
+    QCOMPARE(m_downloader->getNextPiece()->number, 1);
+    QCOMPARE(m_downloader->getNextPiece()->number, 2);
+    pump(qint64(pieceSeconds) * 1000, serve);
+    QCOMPARE(int(m_http->requests.size()), window + 2);
+    QCOMPARE(m_downloader->readyPieceCount(), window);
+}
+
+void TestStreamDownloader::catchUpOverAFarRange_data() {
+    QTest::addColumn<qint32>("startPiece");
+    QTest::newRow("a million pieces after the head") << qint32(1000000);
+    QTest::newRow("near the top of the range") << qint32(2147483000);
+}
+
+void TestStreamDownloader::catchUpOverAFarRange() {
+    // The head piece is not there yet and the start piece lies far beyond it: by the estimate the start
+    // piece exists only after 0.95 × 5 s for every piece between them, ages away. It is computed at
+    // once, and it holds (no number wraps round to a time already passed).
+    QFETCH(qint32, startPiece);
+    m_downloader = make(Kind::Mp4);
+    start(5, 1, startPiece);
+    m_http->last()->answer(503);
+    pump(60000, [this](ScriptedReply* reply) { reply->answer(200, bodyFor(pieceOf(reply), 5000, true)); });
+    QCOMPARE(m_started->results, 1);
+    for (const QPointer<ScriptedReply>& reply : m_http->requests)
+        QCOMPARE(pieceOf(reply), 1);
+}
+
+void TestStreamDownloader::numbersAtTheTopOfTheRange() {
+    // The numbering ends at the largest 32-bit piece: nothing after it is asked for or handed out.
+    const qint32 top = std::numeric_limits<qint32>::max();
+    m_downloader = make(Kind::ClosedChannel);
+    m_downloader->setMaxBufferTime(60);
+    start(3, top - 2, top - 1);
+    QList<qint32> handed;
+    pump(30000, [&](ScriptedReply* reply) {
+        serveEveryPiece(reply);
+        while (const CanalPiecePtr piece = m_downloader->getNextPiece())
+            handed << piece->number;
+    });
+    while (const CanalPiecePtr piece = m_downloader->getNextPiece())
+        handed << piece->number;
+    QCOMPARE(handed, (QList<qint32>{top - 2, top - 1, top}));
+    QCOMPARE(m_http->requests.size(), 3);
+    QVERIFY(!m_downloader->getNextPiece());
+}
+
+void TestStreamDownloader::failedServerIsNotAskedFirst_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("refused") << "refused";
+    QTest::newRow("hanging: the deadline passes") << "hang";
+    QTest::newRow("a body past the cap") << "too large";
+}
+
+void TestStreamDownloader::failedServerIsNotAskedFirst() {
+    // The first server fails once; the second answers, and every new piece goes to it from then on,
+    // never first to the server that failed.
+    QFETCH(QString, failure);
+    m_downloader = make(Kind::ClosedChannel);
+    m_downloader->setMaxBufferTime(30);
+    start(3, 1, 2);
+    pump(30000, [&](ScriptedReply* reply) {
+        if (serverOf(reply) == QLatin1String("s2"))
+            serveEveryPiece(reply);
+        else if (failure == QLatin1String("refused"))
+            reply->failConnection();
+        else if (failure == QLatin1String("too large"))
+            reply->failTooLarge();
+        while (m_downloader->getNextPiece()) {
+        }
+    });
+    int toFirst = 0;
+    for (const QPointer<ScriptedReply>& reply : m_http->requests)
+        toFirst += serverOf(reply) == QLatin1String("s1") ? 1 : 0;
+    QVERIFY2(toFirst <= StreamDownloader::MAX_IN_FLIGHT, qPrintable(QString::number(toFirst)));
+    QCOMPARE(m_downloader->indexUrl(), 1);
+    // The second server serves on.
+    QVERIFY(m_http->requests.size() - toFirst >= 20);
+}
+
+void TestStreamDownloader::failingServersAreAskedSeldom_data() {
+    QTest::addColumn<QStringList>("servers");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("one server, refused") << QStringList{"http://s1/live"} << "refused";
+    QTest::newRow("two servers, both refused")
+        << QStringList{"http://s1/live", "http://s2/live"} << "refused";
+    QTest::newRow("one server, bodies past the cap") << QStringList{"http://s1/live"} << "too large";
+    QTest::newRow("one server, hanging") << QStringList{"http://s1/live"} << "hang";
+}
+
+void TestStreamDownloader::failingServersAreAskedSeldom() {
+    // However fast a server fails, it is asked under twice a second on average over 20 s; and the
+    // downloader goes on trying at that pace.
+    QFETCH(QStringList, servers);
+    QFETCH(QString, failure);
+    m_downloader = make(Kind::ClosedChannel, servers);
+    start(3, 1, 2);
+    const auto fail = [&](ScriptedReply* reply) {
+        if (failure == QLatin1String("refused"))
+            reply->failConnection();
+        else if (failure == QLatin1String("too large"))
+            reply->failTooLarge();
+    };
+    pump(20000, fail);
+    const qsizetype in20s = m_http->requests.size();
+    QVERIFY2(in20s < 2 * 20 * QSet<QString>(servers.cbegin(), servers.cend()).size(),
+             qPrintable(QString::number(in20s)));
+    pump(10000, fail);
+    QVERIFY(m_http->requests.size() > in20s);
+}
+
+void TestStreamDownloader::serverBackOffsKeptByAddress() {
+    // One address listed twice is one server; and the table handed to the next downloader (after a
+    // reconnection) keeps what it waits.
+    auto backOffs = std::make_shared<StreamDownloader::ServerBackOffs>();
+    m_downloader = make(Kind::ClosedChannel, {"http://s1/live", "http://s1/live"});
+    m_downloader->shareServerBackOffs(backOffs);
+    start(3, 1, 2);
+    pump(3000, [](ScriptedReply* reply) { reply->failConnection(); });
+    // At 0, 100, 300 and 700 ms, then the head and the start piece together at 1500 ms: the waits of
+    // one server, not of two.
+    const qsizetype asked = m_http->requests.size();
+    QCOMPARE(asked, 6);
+    const qint64 wait = backOffs->value("http://s1/live").waitMs(m_clock->elapsedMs());
+    QVERIFY(wait > 0);
+    m_downloader = make(Kind::ClosedChannel, {"http://s1/live"});
+    m_downloader->shareServerBackOffs(backOffs);
+    start(3, 1, 2);
+    QCOMPARE(m_http->requests.size(), asked);
+    m_clock->advance(wait - 1);
+    QCOMPARE(m_http->requests.size(), asked);
+    m_clock->advance(1);
+    QVERIFY(m_http->requests.size() > asked);
 }
 
 QTEST_GUILESS_MAIN(TestStreamDownloader)

@@ -7,14 +7,15 @@
 
 #include <cmath>
 
-PieceFetch::PieceFetch(HttpGetter& http, const QUrl& url, qint64 deadlineMs, Done done, QObject* parent)
+PieceFetch::PieceFetch(HttpGetter& http, const QUrl& url, qint64 deadlineMs, qint64 maxBodyBytes, Done done,
+                       QObject* parent)
     : QObject(parent), m_startMs(TimeSource::instance().elapsedMs()), m_deadlineMs(deadlineMs),
       m_done(std::move(done)) {
     m_deadline = TimeSource::instance().createTimer(this);
     m_deadline->setSingleShot(true);
     connect(m_deadline, &Timer::timeout, this, &PieceFetch::onDeadline);
     m_deadline->start(deadlineMs);
-    m_reply = http.get(url, 0, this);
+    m_reply = http.get(url, maxBodyBytes, this);
     connect(m_reply, &HttpReply::progress, this, &PieceFetch::onProgress);
     connect(m_reply, &HttpReply::finished, this, &PieceFetch::onFinished);
 }
@@ -40,6 +41,8 @@ void PieceFetch::onFinished(const HttpResult& result) {
     const int status = result.status < 0 ? 200 : result.status;
     if (result.outcome == HttpResult::Outcome::ConnectionFailed)
         answer(Outcome::ConnectionFailed);
+    else if (result.outcome == HttpResult::Outcome::TooLarge)
+        answer(Outcome::TooLarge);
     else if (result.outcome == HttpResult::Outcome::Completed && status == 200)
         answer(Outcome::Body, result.body);
     else if (result.outcome == HttpResult::Outcome::Completed && status == 503)

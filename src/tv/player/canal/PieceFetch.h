@@ -10,9 +10,9 @@ class HttpReply;
 class Timer;
 struct HttpResult;
 
-// One GET of a live piece under a deadline (`downloadPiece` without the unwrapping): the deadline is
-// extended once when most of the body is in and little time is left; when it passes the request is
-// aborted. Answers exactly once, then deletes itself.
+// One GET of a live piece under a deadline and a body cap (`downloadPiece` without the unwrapping): the
+// deadline is extended once when most of the body is in and little time is left; when it passes the
+// request is aborted, and so is a body that passes the cap. Answers exactly once, then deletes itself.
 class PieceFetch : public QObject {
     Q_OBJECT
 public:
@@ -21,6 +21,7 @@ public:
         NotYet,           // 503: the server has no such piece yet
         DeadlinePassed,   // aborted at its deadline
         ConnectionFailed, // the server could not be reached
+        TooLarge,         // the body passed the cap: the transfer was aborted there
         Other,            // any other status or failure
     };
     struct Answer {
@@ -35,7 +36,8 @@ public:
     static constexpr double EXTEND_WHEN_LEFT = 0.3;
     static constexpr double EXTEND_WHEN_LOADED = 0.7;
 
-    PieceFetch(HttpGetter& http, const QUrl& url, qint64 deadlineMs, Done done, QObject* parent);
+    PieceFetch(HttpGetter& http, const QUrl& url, qint64 deadlineMs, qint64 maxBodyBytes, Done done,
+               QObject* parent);
 
 private:
     void onProgress(qint64 loaded, qint64 total);

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 LivePieceName::Kind kindOf(bool canalAberto, bool isMp4) {
@@ -19,6 +20,8 @@ LivePieceName::Kind kindOf(bool canalAberto, bool isMp4) {
 qint64 now() {
     return TimeSource::instance().elapsedMs();
 }
+
+constexpr qint64 LAST_PIECE = std::numeric_limits<qint32>::max();
 } // namespace
 
 StreamDownloader::StreamDownloader(QStringList streamUrl, qint32 cd_canal, bool canalAberto, bool isMp4,
@@ -107,18 +110,66 @@ bool StreamDownloader::catchUpAllows() const {
     if (m_lastServerEmpty <= 0 || m_pieceServerEmpty <= 0 || m_nextDownloadPiece <= 0 ||
         m_nextDownloadPiece <= m_pieceServerEmpty)
         return true;
-    qint32 estimate = qint32(m_lastServerEmpty);
-    for (qint32 i = m_pieceServerEmpty; i <= m_nextDownloadPiece; ++i) {
-        const CanalPiecePtr piece = m_pieces.value(i);
-        const double duration =
-            piece && piece->pieceTime > 0 ? std::trunc(piece->pieceTime) : double(pieceLengthMs());
-        estimate = qint32(double(estimate) + 0.95 * duration);
+    return catchUpDueMs() <= double(now());
+}
+
+// The server-empty reading plus 95 % of each piece's duration, from the empty piece to the next one to
+// schedule, each share cut to whole milliseconds. Both numbers come from outside, so the pieces between
+// them are not walked: only those in the map have a duration of their own, all the others count the
+// nominal length, by multiplication. A real number, so that no duration a piece claims overflows it.
+double StreamDownloader::catchUpDueMs() const {
+    const auto share = [](double duration) { return std::trunc(0.95 * std::trunc(duration)); };
+    double due = double(m_lastServerEmpty);
+    qint64 withDuration = 0;
+    for (auto it = m_pieces.lowerBound(m_pieceServerEmpty);
+         it != m_pieces.cend() && it.key() <= m_nextDownloadPiece; ++it) {
+        if (it.value()->pieceTime > 0) {
+            due += share(it.value()->pieceTime);
+            ++withDuration;
+        }
     }
-    return estimate <= now();
+    const qint64 nominal = m_nextDownloadPiece - m_pieceServerEmpty + 1 - withDuration;
+    return due + double(nominal) * share(double(pieceLengthMs()));
+}
+
+// The pieces scheduled in this epoch that the player has not taken yet: arrived or still in flight.
+qint64 StreamDownloader::piecesNotHandedOut() const {
+    if (m_nextDownloadPiece < 0)
+        return 0;
+    if (m_nextReturnPiece < 0)
+        return 1 + (m_nextDownloadPiece - m_startPiece); // the head piece, and from the start piece on
+    return m_nextDownloadPiece - m_nextReturnPiece;
+}
+
+// However fast a server answers, and whatever its pieces turn out to hold, the downloader runs no
+// further ahead of the player than the window; past the last 32-bit piece number there is nothing.
+bool StreamDownloader::windowAllows() const {
+    return piecesNotHandedOut() < window() && m_nextDownloadPiece <= LAST_PIECE;
+}
+
+int StreamDownloader::windowFor(double maxBufferSeconds, int pieceSeconds) {
+    const double seconds =
+        std::isfinite(maxBufferSeconds) ? std::clamp(maxBufferSeconds, 0.0, MAX_BUFFER_SECONDS) : 0.0;
+    return std::max(MIN_WINDOW, int(std::ceil(seconds / std::max(1, pieceSeconds))) + WINDOW_SLACK);
+}
+
+bool StreamDownloader::leavesRoomAfter(qint32 startPiece, double maxBufferSeconds, int pieceSeconds) {
+    return qint64(startPiece) + windowFor(maxBufferSeconds, pieceSeconds) <= LAST_PIECE;
+}
+
+// The cap only has to stop a body that never ends or claims a gigabyte, so it is generous: eight times
+// the largest piece the stream can need. That is the nominal bit rate (kbit/s, 1 kbit = 1024 bits)
+// over one piece length, but never taken below 2 MiB, because a piece runs above the nominal rate (key
+// frames, a header piece's set-up) and the channel's figure may be missing or low: 2 MiB holds a
+// 10-second piece of a 1.5 Mbit/s channel (1.9 MB) with room to spare. At most 32 MiB.
+qint64 StreamDownloader::maxBodyBytes() const {
+    const double nominal = double(std::max<qint32>(0, m_nominalKbps)) * 1024 / 8 * m_pieceSeconds;
+    const double largest = std::max(double(PIECE_FLOOR_BYTES), nominal);
+    return qint64(std::min(double(MAX_BODY_BYTES), double(CAP_PIECES) * largest));
 }
 
 bool StreamDownloader::mayStartPiece() const {
-    if (m_paused || m_downloadCount >= MAX_IN_FLIGHT)
+    if (m_paused || m_downloadCount >= MAX_IN_FLIGHT || m_streamUrl.isEmpty() || !windowAllows())
         return false;
     const qint64 sinceEmpty = m_lastServerEmpty < 0 ? 10 * pieceLengthMs() : now() - m_lastServerEmpty;
     return backOffAllows(sinceEmpty) && catchUpAllows();
@@ -133,7 +184,7 @@ void StreamDownloader::downloadNextPiece() {
         piece = m_headPiece;
         m_nextDownloadPiece = m_startPiece;
     } else {
-        piece = m_nextDownloadPiece++;
+        piece = qint32(m_nextDownloadPiece++);
     }
     startDownload(piece, m_downloadSession, false);
 }
@@ -153,21 +204,51 @@ void StreamDownloader::startDownload(qint32 piece, qint64 epoch, bool retry) {
         --m_downloadCount;
         return;
     }
+    const std::optional<int> server = serverToAsk();
+    if (!server)
+        return waitForServer(piece, epoch, retry);
     const qint32 skip = piece == m_startPiece ? m_startPosition : 0;
-    downloadPiece(piece, deadlineMs(retry), skip, epoch);
+    downloadPiece(piece, *server, deadlineMs(retry), skip, epoch);
 }
 
-QString StreamDownloader::pieceUrl(qint32 piece, qint32 skip) const {
-    const QString base = m_streamUrl.value(m_indexUrl);
-    return base + QLatin1Char('/') +
+bool StreamDownloader::serverAllows(int serverIndex) const {
+    return serverIndex >= 0 && serverIndex < int(m_streamUrl.size()) &&
+           m_serverBackOffs->value(m_streamUrl[serverIndex]).allows(now());
+}
+
+// The server in use, unless it still waits out a failure: then the next one in the list that may be
+// asked. None while every server waits.
+std::optional<int> StreamDownloader::serverToAsk() const {
+    const int count = int(m_streamUrl.size());
+    for (int step = 0; step < count; ++step) {
+        const int index = (m_indexUrl + step) % count;
+        if (serverAllows(index))
+            return index;
+    }
+    return std::nullopt;
+}
+
+// Every server failed a moment ago: the try waits, holding its slot, until the first of them may be
+// asked again.
+void StreamDownloader::waitForServer(qint32 piece, qint64 epoch, bool retry) {
+    const qint64 at = now();
+    qint64 wait = ServerBackOff::MAX_MS;
+    for (const QString& server : m_streamUrl)
+        wait = std::min(wait, m_serverBackOffs->value(server).waitMs(at));
+    TimeSource::instance().callLater(this, std::max<qint64>(1, wait),
+                                     [this, piece, epoch, retry] { startDownload(piece, epoch, retry); });
+}
+
+QString StreamDownloader::pieceUrl(int serverIndex, qint32 piece, qint32 skip) const {
+    return m_streamUrl.value(serverIndex) + QLatin1Char('/') +
            LivePieceName::cryptRequest(m_kind, m_randomStartId, m_cdCanal, piece, skip) +
            QStringLiteral(".swf");
 }
 
-void StreamDownloader::downloadPiece(qint32 piece, qint64 deadlineMs, qint32 skip, qint64 epoch) {
-    const int serverIndex = m_indexUrl;
+void StreamDownloader::downloadPiece(qint32 piece, int serverIndex, qint64 deadlineMs, qint32 skip,
+                                     qint64 epoch) {
     new PieceFetch(
-        m_http, QUrl(pieceUrl(piece, skip)), deadlineMs,
+        m_http, QUrl(pieceUrl(serverIndex, piece, skip)), deadlineMs, maxBodyBytes(),
         [this, piece, epoch, serverIndex](const PieceFetch::Answer& answer) {
             pieceAnswered(piece, epoch, serverIndex, answer);
         },
@@ -182,29 +263,52 @@ void StreamDownloader::pieceAnswered(qint32 number, qint64 epoch, int serverInde
     }
     switch (answer.outcome) {
     case PieceFetch::Outcome::DeadlinePassed:
-        leaveServer(serverIndex);
+        serverFailed(serverIndex, true);
         m_lastBitrate = 0;
         return retryLater(number, epoch, TIMEOUT_RETRY_MS);
     case PieceFetch::Outcome::ConnectionFailed:
         // A server that is not there is left as one whose deadline passed, at once.
-        leaveServer(serverIndex);
+        serverFailed(serverIndex, true);
         return retryLater(number, epoch, TIMEOUT_RETRY_MS);
+    case PieceFetch::Outcome::TooLarge:
+        // No piece is that large: the server is broken, and asking it again would cost the same.
+        serverFailed(serverIndex, true);
+        return retryLater(number, epoch, pieceLengthMs());
     case PieceFetch::Outcome::NotYet:
+        // The server works; the scheduler's own back-off after this answer paces it.
         serverEmpty(number);
         return retryLater(number, epoch, pieceLengthMs());
     case PieceFetch::Outcome::Other:
+        serverFailed(serverIndex, false);
         return retryLater(number, epoch, pieceLengthMs());
     case PieceFetch::Outcome::Body:
         break;
     }
     const CanalPieceReader::Read read = CanalPieceReader::read(m_kind, number, answer.body);
-    if (!read.piece)
+    if (!read.piece) {
+        serverFailed(serverIndex, false);
         return retryLater(number, epoch, pieceLengthMs());
-    m_indexUrl = 0;
+    }
+    serverAnswered(serverIndex);
     if (!read.piece->isHeader)
         measureSpeed(answer.body.size(), answer.elapsedMs);
     --m_downloadCount;
     pieceArrived(read.piece);
+}
+
+// The server waits out its back-off before it is asked again; a server that cannot be reached, does not
+// answer in time or sends a body past the cap is also left for the next one (leave).
+void StreamDownloader::serverFailed(int serverIndex, bool leave) {
+    (*m_serverBackOffs)[m_streamUrl[serverIndex]].failed(now());
+    if (leave)
+        leaveServer(serverIndex);
+}
+
+// New requests stay on the server that answered: going back to the first one in the list would send
+// every new piece to a server that may just have failed, to wait out its deadline there again.
+void StreamDownloader::serverAnswered(int serverIndex) {
+    (*m_serverBackOffs)[m_streamUrl[serverIndex]].succeeded();
+    m_indexUrl = serverIndex;
 }
 
 // Only the request that went to the server in use moves new requests on: the other requests that were
@@ -251,18 +355,20 @@ void StreamDownloader::measureSpeed(qint64 bytes, qint64 elapsedMs) {
 
 CanalPiecePtr StreamDownloader::getNextPiece() {
     const bool first = m_nextReturnPiece < 0;
-    const qint32 wanted = first ? m_headPiece : m_nextReturnPiece;
-    const CanalPiecePtr piece = m_pieces.value(wanted);
+    const qint64 wanted = first ? m_headPiece : m_nextReturnPiece;
+    if (wanted > LAST_PIECE)
+        return nullptr;
+    const CanalPiecePtr piece = m_pieces.value(qint32(wanted));
     if (!piece || !piece->bytes)
         return nullptr;
     m_nextReturnPiece = first ? m_startPiece : wanted + 1;
     // The player has the payload now; only the number and duration stay, for a few pieces.
-    m_pieces.insert(wanted, piece->withoutBytes());
+    m_pieces.insert(qint32(wanted), piece->withoutBytes());
     forgetHandedOut(wanted - KEPT_HANDED_OUT);
     return piece;
 }
 
-void StreamDownloader::forgetHandedOut(qint32 below) {
+void StreamDownloader::forgetHandedOut(qint64 below) {
     for (auto it = m_pieces.begin(); it != m_pieces.end() && it.key() < below;) {
         if (it.value()->bytes)
             ++it;

@@ -1,23 +1,27 @@
 #pragma once
 
 #include "framework/async/AsyncReturn.h"
+#include "tv/player/ServerBackOff.h"
 #include "tv/player/canal/CanalPiece.h"
 #include "tv/player/canal/LivePieceName.h"
 #include "tv/player/canal/PieceFetch.h"
 
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 class HttpGetter;
 class Timer;
 
 // Fetches the numbered pieces of one live channel from its content servers and hands them out
-// strictly in order: at most three requests in flight, a back-off after the server says a piece does
-// not exist yet, a deadline per request from the playback in hand, the next server when a deadline
-// passes or a server cannot be reached. A failed piece is retried until it arrives or the downloader
-// stops; the player only finds that the next piece is not there yet.
+// strictly in order: at most three requests in flight and a bounded window of pieces not handed out
+// yet, a back-off after the server says a piece does not exist yet, a deadline and a body cap per
+// request, the next server when a deadline passes or a server cannot be reached, and a back-off per
+// server after it failed. A failed piece is retried until it arrives or the downloader stops; the
+// player only finds that the next piece is not there yet.
 class StreamDownloader : public QObject {
     Q_OBJECT
 public:
@@ -28,15 +32,45 @@ public:
     static inline const QString UNREACHABLE = QStringLiteral("[sem conexão]");
     static inline const QString CANCELLED = QStringLiteral("Stream cancelado");
 
+    // The back-off of each content server, by its address: one address listed twice is one server,
+    // and a player hands the same table to each downloader it makes, so that a reconnection does not
+    // start asking a failing server at full pace again.
+    using ServerBackOffs = QHash<QString, ServerBackOff>;
+
     static constexpr int MAX_IN_FLIGHT = 3;
     static constexpr qint64 TIMEOUT_RETRY_MS = 100;
     // Handed-out pieces whose number and duration stay for the catch-up estimate.
     static constexpr int KEPT_HANDED_OUT = 8;
+    // The window of pieces scheduled and not handed out yet: the player's maximum buffer in pieces
+    // plus this many, and never fewer than MIN_WINDOW.
+    static constexpr int WINDOW_SLACK = 3;
+    static constexpr int MIN_WINDOW = 4;
+    // The most buffer, in seconds, that a channel may ask the players to hold.
+    static constexpr double MAX_BUFFER_SECONDS = 60;
+    // The body cap of a request: CAP_PIECES times the largest piece the stream can need, at most
+    // MAX_BODY_BYTES; the largest piece is never taken below PIECE_FLOOR_BYTES (see maxBodyBytes).
+    static constexpr qint64 CAP_PIECES = 8;
+    static constexpr qint64 PIECE_FLOOR_BYTES = qint64(2) << 20;
+    static constexpr qint64 MAX_BODY_BYTES = qint64(32) << 20;
 
     // http: the getter to use (the installed one when null).
     StreamDownloader(QStringList streamUrl, qint32 cd_canal, bool canalAberto, bool isMp4,
                      HttpGetter* http = nullptr, QObject* parent = nullptr);
     ~StreamDownloader() override;
+
+    // Set before start: the channel's nominal bit rate in kbit/s sizes the body cap, and the most
+    // playback the player holds (its maxBufferTime, seconds) sizes the window.
+    void setNominalBitrate(qint32 kbps) { m_nominalKbps = kbps; }
+    void setMaxBufferTime(double seconds) { m_maxBufferSeconds = seconds; }
+    void shareServerBackOffs(std::shared_ptr<ServerBackOffs> backOffs) {
+        m_serverBackOffs = std::move(backOffs);
+    }
+    // Pieces that may be scheduled and not handed out yet, for a player holding at most
+    // maxBufferSeconds of pieces of pieceSeconds each.
+    static int windowFor(double maxBufferSeconds, int pieceSeconds);
+    // Whether a start piece leaves a whole window of piece numbers after it (the numbering ends at the
+    // largest 32-bit one).
+    static bool leavesRoomAfter(qint32 startPiece, double maxBufferSeconds, int pieceSeconds);
 
     void start(int pieceSeconds, qint32 randomStartId, qint32 headPiece, qint32 startPiece,
                AsyncReturn startReturn, qint32 startPosition = 0);
@@ -62,8 +96,10 @@ public:
     int readyPieceCount() const;
     // Entries of the piece map, handed out or not.
     int storedPieceCount() const { return int(m_pieces.size()); }
-    // The piece name and its address on the server for new requests.
-    QString pieceUrl(qint32 piece, qint32 skip) const;
+    int window() const { return windowFor(m_maxBufferSeconds, m_pieceSeconds); }
+    qint64 maxBodyBytes() const;
+    // Whether a server may be asked now, or still waits out its last failure.
+    bool serverAllows(int serverIndex) const;
 
 private:
     qint64 pieceLengthMs() const { return qint64(m_pieceSeconds) * 1000; }
@@ -73,16 +109,24 @@ private:
     bool mayStartPiece() const;
     bool backOffAllows(qint64 sinceEmptyMs) const;
     bool catchUpAllows() const;
+    double catchUpDueMs() const;
+    bool windowAllows() const;
+    qint64 piecesNotHandedOut() const;
     void startDownload(qint32 piece, qint64 epoch, bool retry);
+    std::optional<int> serverToAsk() const;
+    void waitForServer(qint32 piece, qint64 epoch, bool retry);
     qint64 deadlineMs(bool retry) const;
-    void downloadPiece(qint32 piece, qint64 deadlineMs, qint32 skip, qint64 epoch);
+    QString pieceUrl(int serverIndex, qint32 piece, qint32 skip) const;
+    void downloadPiece(qint32 piece, int serverIndex, qint64 deadlineMs, qint32 skip, qint64 epoch);
     void pieceAnswered(qint32 piece, qint64 epoch, int serverIndex, const PieceFetch::Answer& answer);
     void retryLater(qint32 piece, qint64 epoch, qint64 delayMs);
     void serverEmpty(qint32 piece);
     void pieceArrived(const CanalPiecePtr& piece);
     void measureSpeed(qint64 bytes, qint64 elapsedMs);
+    void serverFailed(int serverIndex, bool leave);
+    void serverAnswered(int serverIndex);
     void leaveServer(int serverIndex);
-    void forgetHandedOut(qint32 below);
+    void forgetHandedOut(qint64 below);
 
     const QStringList m_streamUrl;
     const qint32 m_cdCanal;
@@ -98,11 +142,17 @@ private:
     qint32 m_startPosition = 0;
     std::optional<AsyncReturn> m_startReturn;
 
+    qint32 m_nominalKbps = 0;
+    double m_maxBufferSeconds = 0;
+
     QMap<qint32, CanalPiecePtr> m_pieces;
     int m_indexUrl = 0;
+    std::shared_ptr<ServerBackOffs> m_serverBackOffs = std::make_shared<ServerBackOffs>();
     int m_downloadCount = 0;
-    qint32 m_nextDownloadPiece = -1;
-    qint32 m_nextReturnPiece = -1;
+    // 64-bit, so that the numbers after the last 32-bit piece neither wrap nor overflow: no piece
+    // past it is ever scheduled or handed out.
+    qint64 m_nextDownloadPiece = -1;
+    qint64 m_nextReturnPiece = -1;
     qint64 m_downloadSession = -1;
     qint64 m_lastEpoch = -1;
     Timer* m_downloadTimer = nullptr;
