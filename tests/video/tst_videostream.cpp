@@ -8,6 +8,8 @@
 
 #include <QSignalSpy>
 #include <QtTest>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 using videotest::flv;
@@ -93,6 +95,28 @@ private slots:
         m_connection.reset();
         TimeSource::setInstance(nullptr);
         m_clock.reset();
+    }
+
+    void bufferTimesWithinRange_data() {
+        QTest::addColumn<double>("given");
+        QTest::addColumn<double>("taken");
+        QTest::newRow("usual") << 2.5 << 2.5;
+        QTest::newRow("negative") << -1.0 << 0.0;
+        QTest::newRow("not a number") << std::nan("") << 0.0;
+        QTest::newRow("huge") << 1e308 << VideoStream::MAX_BUFFER_SECONDS;
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity()
+                                  << VideoStream::MAX_BUFFER_SECONDS;
+    }
+    void bufferTimesWithinRange() {
+        QFETCH(double, given);
+        QFETCH(double, taken);
+        stream().setBufferTime(given);
+        stream().setBufferTimeMax(given);
+        QCOMPARE(stream().bufferTime(), taken);
+        QCOMPARE(stream().bufferTimeMax(), taken);
+        // A stream under such settings still gathers and reports without overflowing its sums.
+        playWhole(flv(options(1, true, true)), 1000, QByteArray());
+        QVERIFY(m_log->names.contains(QStringLiteral("playStarted")));
     }
 
     void presentsEveryFrameOfTheStream_data() {

@@ -7,6 +7,8 @@
 #include "platform/video/VideoConnection.h"
 
 extern "C" {
+#include <algorithm>
+#include <cmath>
 #include <libavutil/log.h>
 }
 
@@ -48,12 +50,14 @@ VideoStream::~VideoStream() {
 
 // --- settings
 
+// Both become milliseconds of the timeline: a value past an hour (or not a number) is no buffer a
+// stream can gather, and would not fit the integer it is compared in.
 void VideoStream::setBufferTime(double seconds) {
-    m_bufferTime = qMax(0.0, seconds);
+    m_bufferTime = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, MAX_BUFFER_SECONDS);
 }
 
 void VideoStream::setBufferTimeMax(double seconds) {
-    m_bufferTimeMax = qMax(0.0, seconds);
+    m_bufferTimeMax = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, MAX_BUFFER_SECONDS);
 }
 
 void VideoStream::setVolume(double volume) {

@@ -36,6 +36,8 @@ public:
 
     // --- settings
     // Seconds to gather before playing, and after running dry.
+    // Buffer times are taken within 0..MAX_BUFFER_SECONDS.
+    static constexpr double MAX_BUFFER_SECONDS = 3600;
     void setBufferTime(double seconds);
     double bufferTime() const { return m_bufferTime; }
     // Live catch-up: when more than this is buffered, playback skips ahead to a key frame so that
