@@ -499,11 +499,14 @@ void TestStreamDownloader::bodyCap() {
     start(pieceSeconds, 1, 2);
     // Every request carries it: the first tries and the retry after a body past the cap.
     m_http->last()->failTooLarge();
-    pump(qint64(pieceSeconds) * 1000 + 100, [](ScriptedReply*) {});
+    // The piece is tried again at once, on the next server, as after a passed deadline.
+    pump(StreamDownloader::TIMEOUT_RETRY_MS, [](ScriptedReply*) {});
+    QVERIFY(openFor(1));
+    QCOMPARE(serverOf(openFor(1)), QString("s2"));
+    pump(qint64(pieceSeconds) * 1000, [](ScriptedReply*) {});
     QVERIFY(m_http->requests.size() >= 3);
     for (const QPointer<ScriptedReply>& reply : m_http->requests)
         QCOMPARE(reply->maxBodyBytes, cap);
-    // The piece is tried again, on the next server, after one piece length.
     QCOMPARE(m_downloader->downloadCount(), 3);
     QCOMPARE(serverOf(openFor(1)), QString("s2"));
     QCOMPARE(m_downloader->indexUrl(), 1);

@@ -271,9 +271,10 @@ void StreamDownloader::pieceAnswered(qint32 number, qint64 epoch, int serverInde
         serverFailed(serverIndex, true);
         return retryLater(number, epoch, TIMEOUT_RETRY_MS);
     case PieceFetch::Outcome::TooLarge:
-        // No piece is that large: the server is broken, and asking it again would cost the same.
+        // No piece is that large: the server is broken, and asking it again would cost the same. The
+        // piece is tried at once on the next server, as after a passed deadline.
         serverFailed(serverIndex, true);
-        return retryLater(number, epoch, pieceLengthMs());
+        return retryLater(number, epoch, TIMEOUT_RETRY_MS);
     case PieceFetch::Outcome::NotYet:
         // The server works; the scheduler's own back-off after this answer paces it.
         serverEmpty(number);
