@@ -233,20 +233,34 @@ void TestMidiaDownloader::failuresRetriedAfterTheBackOff() {
 }
 
 void TestMidiaDownloader::requestRateToAFailingServer() {
-    // Two workers over six pieces, every request refused at once (a closed port).
+    // Two workers over six pieces, every request refused once it has been open 50 ms (a closed port
+    // behind a slow connect), each a redirect loop's four network requests.
     for (int piece = 0; piece < 6; ++piece)
         enqueue(piece);
     int requests = 0;
+    int mostOpenWhileFailing = 0;
+    bool failed = false;
+    QMap<ScriptedReply*, qint64> openedAt;
     for (qint64 t = 0; t < 20000; ++t) {
         m_clock->advance(1);
-        for (ScriptedReply* reply : m_http->open()) {
-            ++requests;
-            reply->failConnection();
+        const QList<ScriptedReply*> open = m_http->open();
+        if (failed)
+            mostOpenWhileFailing = std::max(mostOpenWhileFailing, int(open.size()));
+        for (ScriptedReply* reply : open) {
+            if (!openedAt.contains(reply)) {
+                openedAt.insert(reply, t);
+                ++requests;
+            }
+            if (t - openedAt.value(reply) >= 50) {
+                reply->failConnection();
+                failed = true;
+            }
         }
     }
-    // Under two a second on average, and still asking.
-    QVERIFY2(requests < 40, qPrintable(QString::number(requests)));
-    QVERIFY2(requests >= 10, qPrintable(QString::number(requests)));
+    // Under two network requests a second on average, one at a time once failing, and still asking.
+    QVERIFY2(4 * requests < 40, qPrintable(QString::number(requests)));
+    QVERIFY2(requests >= 5, qPrintable(QString::number(requests)));
+    QCOMPARE(mostOpenWhileFailing, 1);
     QCOMPARE(m_downloader->workers(), 2);
 }
 

@@ -60,6 +60,10 @@ void MidiaDownloader::runNextJob(quint64 wakeGeneration) {
     const qint64 now = TimeSource::instance().elapsedMs();
     if (!m_backOff.allows(now))
         return scheduleWorker(m_backOff.waitMs(now));
+    // A failing server is asked by one request at a time: a redirect loop or a closed port costs it
+    // several network requests for each of ours, and the second worker learns nothing new meanwhile.
+    if (m_backOff.failing() && m_running > 0)
+        return scheduleWorker(ServerBackOff::FIRST_MS);
     const Job job = m_queue.takeFirst();
     if (m_starting)
         m_starting();
