@@ -25,6 +25,13 @@ public:
         done = true;
         emit finished(HttpResult{HttpResult::Outcome::ConnectionFailed, -1, {}});
     }
+    // The getter gave up after following `redirects` redirects (a redirect loop).
+    void failRedirected(int redirects) {
+        done = true;
+        HttpResult result{HttpResult::Outcome::Failed, 302, {}};
+        result.redirects = redirects;
+        emit finished(result);
+    }
     void failAfterHeaders() {
         done = true;
         emit finished(HttpResult{HttpResult::Outcome::Failed, 200, QByteArray("half")});

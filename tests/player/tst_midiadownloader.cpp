@@ -5,6 +5,7 @@
 // pieces, and a new epoch while two jobs run or wait.
 #include "ScriptedHttpGetter.h"
 #include "platform/time/ManualTimeSource.h"
+#include "tv/player/HttpGetter.h"
 #include "tv/player/midia/MidiaDownloader.h"
 
 #include <QSignalSpy>
@@ -23,6 +24,7 @@ private slots:
     void failuresRetriedAfterTheBackOff_data();
     void failuresRetriedAfterTheBackOff();
     void requestRateToAFailingServer();
+    void redirectsCountInTheBackOff();
     void outageAfterThirtySecondsWithoutAPiece();
     void refusedPieceQueuedAgain();
     void newEpochDropsRunningJobs();
@@ -232,9 +234,24 @@ void TestMidiaDownloader::failuresRetriedAfterTheBackOff() {
     QCOMPARE(openPieces(), QList<int>{10});
 }
 
+void TestMidiaDownloader::redirectsCountInTheBackOff() {
+    enqueue(9);
+    m_clock->advance(10);
+    // Each redirect followed was a request to the server: three of them and the first one double the
+    // wait four times.
+    const QList<qint64> waits{800, 5000, 5000};
+    for (qint64 wait : waits) {
+        openFor(9)->failRedirected(3);
+        m_clock->advance(wait - 1);
+        QVERIFY2(openPieces().isEmpty(), qPrintable(QString::number(wait)));
+        m_clock->advance(1);
+        QCOMPARE(openPieces(), QList<int>{9});
+    }
+}
+
 void TestMidiaDownloader::requestRateToAFailingServer() {
-    // Two workers over six pieces, every request refused once it has been open 50 ms (a closed port
-    // behind a slow connect), each a redirect loop's four network requests.
+    // Two workers over six pieces, every request ending after 50 ms in a redirect loop: the getter
+    // gave up past its three redirects, four network requests in all.
     for (int piece = 0; piece < 6; ++piece)
         enqueue(piece);
     int requests = 0;
@@ -252,7 +269,7 @@ void TestMidiaDownloader::requestRateToAFailingServer() {
                 ++requests;
             }
             if (t - openedAt.value(reply) >= 50) {
-                reply->failConnection();
+                reply->failRedirected(HttpGetter::MAX_REDIRECTS);
                 failed = true;
             }
         }

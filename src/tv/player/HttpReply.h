@@ -12,6 +12,7 @@ struct HttpResult {
     Outcome outcome = Outcome::Failed;
     int status = -1; // the HTTP status; -1 when the client reports none
     QByteArray body;
+    int redirects = 0; // redirects followed before the end: each cost the server a request
 };
 
 // One GET in flight. It reports progress while the body arrives and finishes exactly once, unless it

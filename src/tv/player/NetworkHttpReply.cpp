@@ -7,6 +7,7 @@ NetworkHttpReply::NetworkHttpReply(QNetworkReply* reply, qint64 maxBodyBytes, QO
     reply->setReadBufferSize(READ_BUFFER_BYTES);
     connect(reply, &QNetworkReply::metaDataChanged, this, &NetworkHttpReply::checkDeclaredLength);
     connect(reply, &QNetworkReply::readyRead, this, &NetworkHttpReply::takeAvailable);
+    connect(reply, &QNetworkReply::redirected, this, [this] { ++m_redirects; });
     connect(reply, &QNetworkReply::downloadProgress, this, &HttpReply::progress);
     connect(reply, &QNetworkReply::finished, this, &NetworkHttpReply::end);
 }
@@ -48,6 +49,7 @@ void NetworkHttpReply::refuse(HttpResult::Outcome outcome) {
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     result.status = status.isValid() ? status.toInt() : -1;
     result.outcome = outcome;
+    result.redirects = m_redirects;
     abort();
     m_body = QByteArray();
     emit finished(result);
@@ -78,6 +80,7 @@ void NetworkHttpReply::end() {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     result.status = status.isValid() ? status.toInt() : -1;
     result.outcome = outcomeOf(reply, result.status);
+    result.redirects = m_redirects;
     result.body = std::exchange(m_body, QByteArray());
     reply->deleteLater();
     emit finished(result);

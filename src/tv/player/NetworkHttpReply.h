@@ -31,5 +31,6 @@ private:
 
     QPointer<QNetworkReply> m_reply;
     qint64 m_maxBodyBytes;
+    int m_redirects = 0;
     QByteArray m_body;
 };

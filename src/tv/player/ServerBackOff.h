@@ -14,8 +14,9 @@ public:
     explicit ServerBackOff(qint64 firstMs = FIRST_MS, qint64 maxMs = MAX_MS)
         : m_firstMs(firstMs), m_maxMs(maxMs) {}
 
-    // A request to the server failed at nowMs: it may be asked again only after the wait.
-    void failed(qint64 nowMs);
+    // A request to the server failed at nowMs: it may be asked again only after the wait. A request that
+    // cost the server several network requests (redirects followed) counts as that many failures.
+    void failed(qint64 nowMs, int requests = 1);
     // A request to the server succeeded: no wait any more.
     void succeeded();
 

@@ -80,16 +80,17 @@ void MidiaDownloader::startJob(const Job& job) {
     Timer* deadline = TimeSource::instance().createTimer(reply);
     deadline->setSingleShot(true);
     // Every ending goes through here once: the reply is aborted on a time-out and says nothing more.
-    auto end = [this, job, reply, timeout, deadline](bool ok, const QByteArray& body) {
+    // requests: the network requests the try cost the server (one, and one more per redirect).
+    auto end = [this, job, reply, timeout, deadline](bool ok, const QByteArray& body, int requests) {
         timeout->stop();
         deadline->stop();
         reply->disconnect(this);
         reply->deleteLater();
-        jobEnded(job, ok, body);
+        jobEnded(job, ok, body, requests);
     };
     auto giveUp = [reply, end] {
         reply->abort();
-        end(false, {});
+        end(false, {}, 1);
     };
     connect(reply, &HttpReply::progress, timeout, [timeout] { timeout->start(TIMEOUT_MS); });
     connect(timeout, &Timer::timeout, this, giveUp);
@@ -97,19 +98,19 @@ void MidiaDownloader::startJob(const Job& job) {
     connect(reply, &HttpReply::finished, this, [end](const HttpResult& result) {
         const bool ok = result.outcome == HttpResult::Outcome::Completed &&
                         (result.status < 0 || (result.status >= 200 && result.status < 300));
-        end(ok, result.body);
+        end(ok, result.body, 1 + result.redirects);
     });
     timeout->start(TIMEOUT_MS);
     deadline->start(qMax(MIN_DEADLINE_MS, job.request.deadlineMs));
 }
 
-void MidiaDownloader::jobEnded(const Job& job, bool ok, const QByteArray& body) {
+void MidiaDownloader::jobEnded(const Job& job, bool ok, const QByteArray& body, int requests) {
     --m_running;
     if (job.epoch == m_epoch) {
         if (ok && m_received(job.number, body))
             pieceArrived();
         else
-            pieceFailedNow(job);
+            pieceFailedNow(job, requests);
     }
     const qint64 now = TimeSource::instance().elapsedMs();
     scheduleWorker(qMax(JOB_DELAY_MS, m_backOff.waitMs(now)));
@@ -125,8 +126,8 @@ void MidiaDownloader::pieceArrived() {
     }
 }
 
-void MidiaDownloader::pieceFailedNow(const Job& job) {
-    m_backOff.failed(TimeSource::instance().elapsedMs());
+void MidiaDownloader::pieceFailedNow(const Job& job, int requests) {
+    m_backOff.failed(TimeSource::instance().elapsedMs(), requests);
     emit pieceFailed(job.number);
     m_queue.append(job);
     m_needsSort = true;

@@ -82,9 +82,9 @@ private:
     void scheduleWorker(qint64 delayMs);
     void runNextJob(quint64 wakeGeneration);
     void startJob(const Job& job);
-    void jobEnded(const Job& job, bool ok, const QByteArray& body);
+    void jobEnded(const Job& job, bool ok, const QByteArray& body, int requests);
     void pieceArrived();
-    void pieceFailedNow(const Job& job);
+    void pieceFailedNow(const Job& job, int requests);
     void watchForOutage();
     void outageTimer_run();
 
