@@ -5,8 +5,6 @@
 #include "platform/time/Timer.h"
 #include "platform/video/VideoConnection.h"
 #include "tv/player/HttpGetter.h"
-#include "tv/player/midia/MidiaDownloader.h"
-#include "tv/player/midia/MidiaPieceName.h"
 #include "tv/util/MediaError.h"
 #include "tv/util/flv/FLVConverter.h"
 
@@ -15,20 +13,12 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-constexpr char FLV_PIECE_MARKER = char(0xF1);
-// A piece's overall deadline is this many times what it lasts at the stream's bitrate...
-constexpr double PIECE_DEADLINE_FACTOR = 4;
-// ...kept within what a timer can hold whatever numbers the descriptor has.
-constexpr double PIECE_DEADLINE_MAX_MS = 24.0 * 3600 * 1000;
-} // namespace
-
 PlayerMidia::PlayerMidia(QObject* parent)
     : PlayerBase(keepAliveState, false, parent), m_flvConverter(std::make_unique<FLVConverter>()) {
-    m_downloader = new MidiaDownloader(
-        HttpGetter::instance(), [this] { checkPing(false); },
-        [this](int number, const QByteArray& body) { return pieceReceived(number, body); }, this);
-    connect(m_downloader, &MidiaDownloader::outageChanged, this, &PlayerMidia::pieceOutageChanged);
+    m_pieces = new MidiaPieceSource(
+        HttpGetter::instance(), [this] { checkPing(false); }, this);
+    connect(m_pieces, &MidiaPieceSource::pieceStored, this, &PlayerMidia::pieceStored);
+    connect(&m_pieces->downloader(), &MidiaDownloader::outageChanged, this, &PlayerMidia::pieceOutageChanged);
 }
 
 PlayerMidia::~PlayerMidia() {
@@ -65,11 +55,11 @@ QStringList PlayerMidia::dl_formato() const {
 }
 
 int PlayerMidia::downloadWorkers() const {
-    return m_downloader->workers();
+    return m_pieces->downloader().workers();
 }
 
 bool PlayerMidia::pieceArrived(int number) const {
-    return m_table.arrived(number);
+    return m_pieces->table().arrived(number);
 }
 
 // --- start and lookup
@@ -141,7 +131,7 @@ void PlayerMidia::reloadFormato() {
     const std::optional<QString> server = firstUsableServer();
     if (!server)
         return showError(NENHUM_SERVIDOR);
-    m_streamUrl = *server;
+    m_pieces->open(*m_formato, *server);
     setSeekPoints();
     videoConnect();
 }
@@ -201,8 +191,7 @@ void PlayerMidia::connectStream() {
 void PlayerMidia::videoDisconnect() {
     ++m_attempt;
     stopFeed();
-    m_table.clear();
-    m_downloader->newEpoch();
+    m_pieces->close();
     m_playedPiece = -1;
     m_nextSkip = -1;
     m_playTimeOffset = 0;
@@ -277,7 +266,7 @@ void PlayerMidia::startFeed() {
 
 void PlayerMidia::showLoading() {
     // While no piece comes, the viewer is told so rather than to wait.
-    if (m_downloader->outage())
+    if (m_pieces->downloader().outage())
         showInfo(TRANSMISSAO_INDISPONIVEL, LoadingMode::Hidden);
     else
         showInfo(CARREGANDO, LoadingMode::Buffering);
@@ -313,13 +302,14 @@ void PlayerMidia::feedTimer_run() {
     if (!m_stream || !m_formato)
         return;
     const int pieces = m_formato->pieceCount();
+    const MidiaPieceTable& table = m_pieces->table();
     while (m_stream->bufferLength() < feedTarget()) {
         const int n = m_playedPiece + 1;
         if (n >= pieces)
             return;
-        if (!m_table.contains(n))
-            return downloadPiece(n);
-        if (!m_table.arrived(n))
+        if (!table.contains(n))
+            return m_pieces->downloadPiece(n);
+        if (!table.arrived(n))
             return;
         const double before = m_stream->bufferLength();
         qint64 appendedSize = 0;
@@ -332,21 +322,22 @@ void PlayerMidia::feedTimer_run() {
 }
 
 bool PlayerMidia::appendPiece(int n, qint64* appendedSize) {
-    const QByteArray& bytes = *m_table.bytes(n);
-    *appendedSize = bytes.size();
+    const MidiaPiece& piece = *m_pieces->table().piece(n);
+    *appendedSize = piece.contentSize();
     if (m_isMp4) {
         try {
-            ByteBuffer input(bytes);
+            ByteBuffer input(piece.body);
             m_stream->appendBytes(m_flvConverter->convert(input).toByteArray());
         } catch (const MediaError&) {
             // Not appended and not played: the next pass meets the same piece.
             return false;
         }
     } else if (m_nextSkip > 0) {
-        m_stream->appendBytes(bytes.mid(m_nextSkip));
+        // The first piece after a seek, from its key on; taken where it lies, not cut out.
+        m_stream->appendBytes(piece.body, piece.contentFrom + m_nextSkip);
         m_nextSkip = -1;
     } else {
-        m_stream->appendBytes(bytes);
+        m_stream->appendBytes(piece.body, piece.contentFrom);
     }
     m_playedPiece = n;
     m_ending = n + 1 == m_formato->pieceCount();
@@ -360,10 +351,11 @@ bool PlayerMidia::appendPiece(int n, qint64* appendedSize) {
 void PlayerMidia::fetchAhead() {
     const qint64 pace = qint64(double(m_formato->piecesize) * 8 /
                                (double(m_formato->lowPriorityDownloadSpeed) * 1024) * 1000);
-    const qint64 lastStart = m_downloader->lastDownloadStart();
+    MidiaDownloader& downloader = m_pieces->downloader();
+    const qint64 lastStart = downloader.lastDownloadStart();
     if (lastStart <= 0 || TimeSource::instance().elapsedMs() - lastStart <= pace)
         return;
-    if (m_downloader->queued() > 0 || m_table.waiting() > 0)
+    if (downloader.queued() > 0 || m_pieces->table().waiting() > 0)
         return;
     const int last = m_formato->pieceCount() - 1;
     const int windowEnd =
@@ -371,9 +363,9 @@ void PlayerMidia::fetchAhead() {
     for (int i = m_playedPiece + 1; i <= last; ++i) {
         if (i > windowEnd)
             return;
-        if (!m_table.contains(i)) {
-            m_downloader->setLastDownloadStart(-1);
-            return downloadPiece(i);
+        if (!m_pieces->table().contains(i)) {
+            downloader.setLastDownloadStart(-1);
+            return m_pieces->downloadPiece(i);
         }
     }
     checkPing(true);
@@ -381,48 +373,15 @@ void PlayerMidia::fetchAhead() {
 
 // --- pieces
 
-QString PlayerMidia::pieceUrl(int n) const {
-    QString name;
-    if (m_isMp4) {
-        const MidiaStream::Piece& piece = m_formato->pieceList.at(n);
-        name = MidiaPieceName::cryptRequestMp4(m_formato->fileNumber, piece.start, piece.size);
-    } else {
-        name = MidiaPieceName::cryptRequestFlv(m_formato->fileNumber, n);
-    }
-    return m_streamUrl + QLatin1Char('/') + name + QStringLiteral(".swf");
-}
-
-void PlayerMidia::downloadPiece(int n) {
-    if (m_table.contains(n))
-        return;
-    m_table.add(n);
-    m_downloader->enqueue(n, pieceRequest(n));
-}
-
-MidiaDownloader::Request PlayerMidia::pieceRequest(int n) const {
-    const double deadline = PIECE_DEADLINE_FACTOR * m_formato->msAtBitrate(m_formato->pieceBytes(n));
-    return {QUrl(pieceUrl(n)), m_formato->maxPieceBody(n), qint64(qMin(deadline, PIECE_DEADLINE_MAX_MS))};
-}
-
-bool PlayerMidia::pieceReceived(int n, const QByteArray& body) {
-    QByteArray bytes = body;
-    if (!m_isMp4) {
-        // Anything but a marked piece is a failed download (an error page, a cut answer), not media.
-        if (body.isEmpty() || body.at(0) != FLV_PIECE_MARKER)
-            return false;
-        bytes = body.mid(1);
-    }
-    if (!m_table.store(n, bytes))
-        return true;
+void PlayerMidia::pieceStored() {
     ++m_piecesFetched;
     emit countsChanged();
     keepWithinBudget();
     emit bufferChanged();
-    return true;
 }
 
 void PlayerMidia::keepWithinBudget() {
-    if (m_table.keepWithin(s_memoryBudget, m_playedPiece) > 0)
+    if (m_pieces->keepWithin(s_memoryBudget, m_playedPiece) > 0)
         emit bufferChanged();
 }
 
@@ -543,14 +502,15 @@ QVariantList PlayerMidia::bufferMarks(double width, double height) const {
     if (m_formato && m_formato->isMp4) {
         QList<BufferMarks::Mp4Piece> pieces;
         for (const MidiaStream::Piece& piece : m_formato->pieceList)
-            pieces.append({double(piece.time), double(piece.duration), m_table.arrived(piece.number)});
+            pieces.append(
+                {double(piece.time), double(piece.duration), m_pieces->table().arrived(piece.number)});
         marks = BufferMarks::redrawBufferMp4(pieces, duracao(), width, height);
     } else if (m_formato) {
         QList<BufferMarks::FlvKey> keys;
         for (const MidiaStream::Key& key : m_formato->keys)
             keys.append({double(key.timestamp), key.piece});
-        marks = BufferMarks::redrawBufferFlv(keys, m_formato->pieces, m_table.arrivedNumbers(), duracao(),
-                                             width, height);
+        marks = BufferMarks::redrawBufferFlv(keys, m_formato->pieces, m_pieces->table().arrivedNumbers(),
+                                             duracao(), width, height);
     }
     QVariantList list;
     for (const QRectF& mark : marks)

@@ -4,8 +4,7 @@
 #include "platform/video/VideoStream.h"
 #include "tv/player/KeepAlive.h"
 #include "tv/player/midia/Midia.h"
-#include "tv/player/midia/MidiaDownloader.h"
-#include "tv/player/midia/MidiaPieceTable.h"
+#include "tv/player/midia/MidiaPieceSource.h"
 
 #include <QDomElement>
 #include <QObject>
@@ -160,7 +159,7 @@ public:
     double playTimeOffset() const { return m_playTimeOffset; }
     int seeks() const { return m_seeks; }
     int piecesFetched() const { return m_piecesFetched; }
-    qint64 bytesHeld() const { return m_table.bytesHeld(); }
+    qint64 bytesHeld() const { return m_pieces->table().bytesHeld(); }
 
     // The descriptor (null until looked up) and the stream playing (null while none).
     const Midia* midia() const { return m_midia.get(); }
@@ -171,7 +170,7 @@ public:
     int downloadWorkers() const;
     bool feeding() const { return m_feedTimer != nullptr; }
     qint64 nr_maquina() const { return m_nr_maquina; }
-    const MidiaPieceTable& pieceTable() const { return m_table; }
+    const MidiaPieceTable& pieceTable() const { return m_pieces->table(); }
 
 signals:
     void statusRefreshed();
@@ -213,10 +212,7 @@ private:
     bool appendPiece(int n, qint64* appendedSize);
     double feedTarget() const;
     void fetchAhead();
-    void downloadPiece(int n);
-    bool pieceReceived(int n, const QByteArray& body);
-    QString pieceUrl(int n) const;
-    MidiaDownloader::Request pieceRequest(int n) const;
+    void pieceStored();
     void seekTo(double seconds);
     bool atEnd() const;
     void styleTimerRun();
@@ -239,10 +235,8 @@ private:
     const MidiaStream* m_formato = nullptr;
     int m_formatoIndex = -1;
     int m_chosenIndex = -1;
-    QString m_streamUrl;
     bool m_isPlaying = false;
-    MidiaPieceTable m_table;
-    MidiaDownloader* m_downloader = nullptr;
+    MidiaPieceSource* m_pieces = nullptr;
     int m_playedPiece = -1;
     qint64 m_nextSkip = -1;
     double m_playTimeOffset = 0;

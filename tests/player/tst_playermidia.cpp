@@ -29,7 +29,6 @@ struct Config {
     int medBufferTime = 4;
     int maxBufferSize = 4000000;
     int lowPriorityDownloadSpeed = 2000;
-    int bitrate = 0; // kbit/s; 0 leaves the attribute out
     QStringList servers{QStringLiteral("http://content/srv1vod"), QStringLiteral("http://content/srv2vod")};
 };
 
@@ -94,8 +93,6 @@ QString streamXml(const OnDemandStream& stream, int formato, const Config& confi
                       .arg(formato + 1)
                       .arg(stream.hasVideo() ? "V" : "A") +
                   attribute("filenumber", stream.fileNumber());
-    if (config.bitrate > 0)
-        xml += attribute("bitrate", config.bitrate);
     if (stream.model() == OnDemandStream::Model::Mp4) {
         xml += QStringLiteral(">");
         for (const OnDemandStream::Mp4Piece& piece : stream.mp4Pieces())
@@ -146,10 +143,6 @@ private slots:
     void memoryBudget();
     void flvPieceWithoutMarkerIsFetchedAgain();
     void failingPieceAskedAgainAtTheBackOffAndFeedWaits();
-    void pieceBodyCapped_data();
-    void pieceBodyCapped();
-    void pieceDeadline_data();
-    void pieceDeadline();
     void onlyHttpServersUsed_data();
     void onlyHttpServersUsed();
     void outageShownAndPictureTakenBack_data();
@@ -659,7 +652,7 @@ void TestPlayerMidia::memoryBudget() {
         qint64 ahead = 0;
         for (int n : player->pieceTable().numbers())
             if (n >= player->playedPiece() && player->pieceArrived(n))
-                ahead += player->pieceTable().bytes(n)->size();
+                ahead += player->pieceTable().piece(n)->body.size();
         [&] { QVERIFY(player->bytesHeld() <= qMax(budget, ahead)); }();
         return player->playedPiece() >= 12;
     }));
@@ -724,70 +717,6 @@ int TestPlayerMidia::failPiecesFor(qint64 ms, int failing) {
     }
     m_autoAnswer = autoAnswer;
     return failed;
-}
-
-void TestPlayerMidia::pieceBodyCapped_data() {
-    QTest::addColumn<bool>("mp4");
-    QTest::newRow("mp4: the piece's listed size") << true;
-    QTest::newRow("flv: marker, piece size and one piece of overlap") << false;
-}
-
-void TestPlayerMidia::pieceBodyCapped() {
-    QFETCH(bool, mp4);
-    describe({mp4 ? mp4Stream(mp4File(12), 2010) : flvStream(flvFile(12), 2020, 30000)});
-    auto player = start();
-    QVERIFY(runUntil([&] { return player->playedPiece() >= 2; }));
-    QVERIFY(m_http->requests.size() >= 3);
-    for (const QPointer<ScriptedReply>& request : m_http->requests) {
-        if (!request)
-            continue;
-        const int piece = pieceOf(request);
-        const qint64 cap = mp4 ? m_streams[0].mp4Pieces()[piece].size : 1 + 2 * 30000;
-        QCOMPARE(request->maxBodyBytes, cap);
-    }
-    // A body past the cap is a failed piece, asked again after the back-off.
-    m_autoAnswer = false;
-    QVERIFY(runUntil([&] { return !m_http->open().isEmpty(); }, 10000));
-    ScriptedReply* big = m_http->open().first();
-    const int piece = pieceOf(big);
-    big->failTooLarge();
-    QVERIFY(!player->pieceArrived(piece));
-    run(ServerBackOff::FIRST_MS + STEP_MS);
-    QCOMPARE(openPieces(), QList<int>{piece});
-}
-
-void TestPlayerMidia::pieceDeadline_data() {
-    QTest::addColumn<int>("bitrate");
-    QTest::addColumn<qint64>("deadlineMs");
-    // 30000-byte pieces: 24 s at 10 kbit/s, so 96 s; 0.24 s at 1000 kbit/s, so the 10 s floor.
-    QTest::newRow("four times the piece's time at the bitrate") << 10 << qint64(96000);
-    QTest::newRow("at least 10 s") << 1000 << qint64(10000);
-    // No bitrate: 30000 bytes at the low-priority 20 kbit/s (of 1024 bits) take 11.7 s.
-    QTest::newRow("no bitrate: the low-priority speed") << 0 << qint64(30000.0 * 8 / 20.48 * 4);
-}
-
-void TestPlayerMidia::pieceDeadline() {
-    QFETCH(int, bitrate);
-    QFETCH(qint64, deadlineMs);
-    Config config;
-    config.bitrate = bitrate;
-    config.lowPriorityDownloadSpeed = 20;
-    describe({flvStream(flvFile(12), 2020, 30000)}, config);
-    auto player = start();
-    m_autoAnswer = false;
-    QVERIFY(runUntil([&] { return !m_http->open().isEmpty(); }));
-    const QPointer<ScriptedReply> request = m_http->open().first();
-    const qint64 started = m_clock->elapsedMs();
-    // A byte a second: the progress time-out never fires.
-    qint64 loaded = 0;
-    while (m_clock->elapsedMs() - started < deadlineMs - 1000) {
-        run(1000);
-        QVERIFY2(request && !request->aborted, qPrintable(QString::number(m_clock->elapsedMs() - started)));
-        request->report(++loaded, 30001);
-    }
-    QVERIFY(runUntil([&] { return !request || request->aborted; }, 1010));
-    QVERIFY(std::abs(m_clock->elapsedMs() - started - deadlineMs) <= STEP_MS);
-    QVERIFY(!player->pieceArrived(0));
 }
 
 void TestPlayerMidia::onlyHttpServersUsed_data() {

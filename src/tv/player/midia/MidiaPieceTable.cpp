@@ -1,5 +1,7 @@
 #include "tv/player/midia/MidiaPieceTable.h"
 
+#include <utility>
+
 void MidiaPieceTable::clear() {
     m_records.clear();
     m_bytesHeld = 0;
@@ -11,9 +13,9 @@ bool MidiaPieceTable::arrived(int number) const {
     return found != m_records.end() && found->second.arrived;
 }
 
-const QByteArray* MidiaPieceTable::bytes(int number) const {
+const MidiaPiece* MidiaPieceTable::piece(int number) const {
     const auto found = m_records.find(number);
-    return found != m_records.end() && found->second.arrived ? &found->second.bytes : nullptr;
+    return found != m_records.end() && found->second.arrived ? &found->second.piece : nullptr;
 }
 
 void MidiaPieceTable::add(int number) {
@@ -21,18 +23,18 @@ void MidiaPieceTable::add(int number) {
         ++m_waiting;
 }
 
-bool MidiaPieceTable::store(int number, const QByteArray& bytes) {
+bool MidiaPieceTable::store(int number, MidiaPiece piece) {
     const auto found = m_records.find(number);
     if (found == m_records.end())
         return false;
     Record& record = found->second;
     if (record.arrived)
-        m_bytesHeld -= record.bytes.size();
+        m_bytesHeld -= record.piece.body.size();
     else
         --m_waiting;
-    record.bytes = bytes;
+    record.piece = std::move(piece);
     record.arrived = true;
-    m_bytesHeld += bytes.size();
+    m_bytesHeld += record.piece.body.size();
     return true;
 }
 
@@ -43,7 +45,7 @@ int MidiaPieceTable::keepWithin(qint64 budget, int playing) {
             ++it;
             continue;
         }
-        m_bytesHeld -= it->second.bytes.size();
+        m_bytesHeld -= it->second.piece.body.size();
         it = m_records.erase(it);
         ++dropped;
     }
