@@ -23,15 +23,20 @@ private slots:
 
     void failingServerAskedAtItsPace_data() {
         QTest::addColumn<QString>("faults");
-        QTest::newRow("redirect loop") << onEveryContentServer("redirect=loop");
+        QTest::addColumn<int>("least");
+        // A redirect loop costs the server four requests for each of ours, and the back-off counts
+        // them: 800 ms, then 5 s, so three tries in 8 s.
+        QTest::newRow("redirect loop") << onEveryContentServer("redirect=loop") << 2;
         QTest::newRow("closed port")
             << QStringLiteral("reply.servidor.url=%1")
-                   .arg(QString::fromLatin1(QUrl::toPercentEncoding(
-                       QStringLiteral("http://127.0.0.1:%1/gone").arg(closedPort()))));
+                   .arg(QString::fromLatin1(
+                       QUrl::toPercentEncoding(QStringLiteral("http://127.0.0.1:%1/gone").arg(closedPort()))))
+            << 4;
     }
 
     void failingServerAskedAtItsPace() {
         QFETCH(QString, faults);
+        QFETCH(int, least);
         QVERIFY(m_demo->setFaults(faults));
         CountingHttpGetter counting;
         MidiaViewing viewing(*m_demo);
@@ -43,7 +48,7 @@ private slots:
         // One piece wanted, asked again after 100 ms doubling to 5 s: 7 requests in 8 s (10 in 20 s),
         // a few more if the fetch ahead joins in; without the back-off, hundreds a second.
         QVERIFY2(counting.requests() <= 20, qPrintable(QString::number(counting.requests())));
-        QVERIFY(counting.requests() >= 4);
+        QVERIFY2(counting.requests() >= least, qPrintable(QString::number(counting.requests())));
         QCOMPARE(player.piecesFetched(), 0);
         QVERIFY(player.bu_conectar_enabled());
         QVERIFY(player.stream());
