@@ -59,13 +59,22 @@ void CaptureServer::readFrom(QTcpSocket* socket) {
         request.body = buffer.mid(end + 4, length);
         buffer.remove(0, end + 4 + length);
         requests.append(request);
-        respond(socket);
+        respond(socket, request);
         emit received();
     }
 }
 
-void CaptureServer::respond(QTcpSocket* socket) {
-    const QPair<Behaviour, QByteArray> what = m_queue.isEmpty() ? m_default : m_queue.takeFirst();
+QPair<CaptureServer::Behaviour, QByteArray> CaptureServer::replyTo(const Request& request) {
+    if (!m_queue.isEmpty())
+        return m_queue.takeFirst();
+    if (m_responder)
+        if (std::optional<QByteArray> reply = m_responder(request))
+            return {Behaviour::Answer, *reply};
+    return m_default;
+}
+
+void CaptureServer::respond(QTcpSocket* socket, const Request& request) {
+    const QPair<Behaviour, QByteArray> what = replyTo(request);
     switch (what.first) {
     case Behaviour::Answer:
         socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +

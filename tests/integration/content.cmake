@@ -7,11 +7,7 @@ target_link_libraries(mrv_test_content PUBLIC mrv_test_demoprocess mrv_player mr
 set(content_test_libs mrv_test_content mrv_mediaprobe)
 
 # The live clock alone, on its own arithmetic (no service).
-mrv_add_test(NAME content_liveclock
-             SOURCES ${CMAKE_CURRENT_LIST_DIR}/content_liveclock.cpp
-                     ${CMAKE_SOURCE_DIR}/tools/demo-service/content/LiveClock.cpp
-             LIBS Qt6::Core)
-target_include_directories(content_liveclock PRIVATE ${CMAKE_SOURCE_DIR}/tools/demo-service)
+mrv_add_test(NAME content_liveclock SOURCES ${CMAKE_CURRENT_LIST_DIR}/content_liveclock.cpp LIBS mrv_demo)
 mrv_add_test(NAME content_livepieces SOURCES ${CMAKE_CURRENT_LIST_DIR}/content_livepieces.cpp
              LIBS ${content_test_libs} TIMEOUT 300)
 mrv_add_test(NAME content_faults SOURCES ${CMAKE_CURRENT_LIST_DIR}/content_faults.cpp

@@ -9,13 +9,6 @@ foreach(name player_live player_faults player_outage player_keepalive player_hos
 endforeach()
 # Real-time viewings: alone, so that a busy machine does not starve their thirty seconds.
 set_tests_properties(player_live player_faults player_outage player_hostile PROPERTIES RUN_SERIAL TRUE)
-# The player's rules on a manual clock, the piece requests answered by the test.
-mrv_add_test(NAME player_canal
-             SOURCES ${CMAKE_CURRENT_LIST_DIR}/player_canal.cpp ${CMAKE_SOURCE_DIR}/tests/player/ScriptedHttpGetter.h
-                     ${CMAKE_SOURCE_DIR}/tools/demo-service/content/LivePieceNameReader.cpp
-             LIBS mrv_test_liveviewing TIMEOUT 240 LABELS integration)
-target_include_directories(player_canal PRIVATE ${CMAKE_SOURCE_DIR}/tools/demo-service)
-add_dependencies(player_canal merovantv-demo)
 # The watch command's usage and error path (no service needed).
 mrv_add_test(NAME player_tool SOURCES ${CMAKE_CURRENT_LIST_DIR}/player_tool.cpp LIBS Qt6::Core)
 add_dependencies(player_tool merovantv-tool)

@@ -1,25 +1,38 @@
-// The live player's rules on a manual clock: the backend is merovantv-demo on loopback, the pieces are
-// the demo's own, but the test answers each piece request itself (when, and with what), and the engine
-// runs headless on the same clock. The start sequences of MP4 and FLV channels, the head piece's settle
-// wait, the stall timeout and the big buffer, reconnection, a mid-stream header, the pause of the
-// downloader around maxBufferTime, the speed rule and the failure texts; what the player does with a
-// channel reply it cannot use as given (content servers that are not http, buffer times out of range)
-// and with start points it cannot play.
+// The live player's rules on a manual clock: the backend is a loopback peer that answers as the service
+// does, the pieces are made by the content servers' own channel code on the same clock, the test
+// answers each piece request itself (when, and with what), and the engine runs headless on that clock. The
+// start sequences of MP4 and FLV channels, the head piece's settle wait, the stall timeout and the big
+// buffer, reconnection, a mid-stream header, the pause of the downloader around maxBufferTime, the speed rule
+// and the failure texts; what the player does with a channel reply it cannot use as given (content servers
+// that are not http, buffer times out of range) and with start points it cannot play.
+#include "LiveService.h"
+#include "ScriptedHttpGetter.h"
+#include "communication/BackendCall.h"
+#include "communication/Zlib.h"
+#include "components/PlayerCanal.h"
 #include "components/SignalIndicator.h"
-#include "content_demo.h"
 #include "platform/time/ManualTimeSource.h"
 #include "platform/video/VideoStream.h"
-#include "player/ScriptedHttpGetter.h"
-#include "player_viewing.h"
 #include "tv/player/canal/StreamDownloader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QTest>
-#include <QTextStream>
 #include <functional>
 #include <memory>
+
+namespace {
+// Waits in real time (the event loop turning, the clock still) until condition holds: backend answers
+// come over loopback and the engine decodes on its own threads. False after maxMs.
+bool waitUntil(const std::function<bool()>& condition, int maxMs = 20000) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition() && waited.elapsed() < maxMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+} // namespace
 
 class TestPlayerCanal : public QObject {
     Q_OBJECT
@@ -51,16 +64,16 @@ private:
     // Starts the channel and waits until its downloader runs (the manual clock moved only by the
     // connect delay).
     void start(const QString& code);
-    // Moves the clock in 10 ms steps; piece requests older than servedAfterMs are answered (from the
-    // demo, or 503), so that the measured speed is that of the body over that time.
+    // Moves the clock in 10 ms steps; piece requests older than servedAfterMs are answered (as the
+    // content servers would, or 503), so that the measured speed is that of the body over that time.
     void pump(qint64 ms, Serve serve = Serve::Real);
     void answer(ScriptedReply* reply, Serve serve);
     static qint32 pieceOf(const ScriptedReply* reply) { return reply->livePiece(); }
     // A selectCanal reply for code with its config changed by edit, answered instead of the real one.
     void replaceChannelRecord(const QString& code, const std::function<void(QDomElement& config)>& edit);
 
-    std::unique_ptr<ContentDemo> m_demo;
     std::unique_ptr<ManualTimeSource> m_clock;
+    std::unique_ptr<LiveService> m_service;
     std::unique_ptr<ScriptedHttpGetter> m_http;
     std::unique_ptr<PlayerCanal> m_player;
     QHash<ScriptedReply*, qint64> m_asked;
@@ -75,16 +88,15 @@ void TestPlayerCanal::initTestCase() {
     // One clock for the whole program: reports that have no owner may still answer after their test.
     m_clock = std::make_unique<ManualTimeSource>();
     TimeSource::setInstance(m_clock.get());
-    m_demo = std::make_unique<ContentDemo>();
-    QVERIFY2(m_demo->isRunning(), qPrintable(m_demo->error()));
-    QVERIFY(m_demo->setContent(QStringLiteral("programmeSeconds=3600;keepSeconds=7200")));
-    for (int code : {101, 103})
-        QVERIFY(!m_demo->channel(code).isEmpty());
-    LiveViewing::useBackend(m_demo->baseUrl() + QStringLiteral("/sistema/backend"));
+    m_service = std::make_unique<LiveService>();
+    QVERIFY2(m_service->isReady(), qPrintable(m_service->error()));
+    for (const char* code : {"101", "103"})
+        QVERIFY(m_service->channel(QLatin1String(code)));
+    BackendCall::url = m_service->backendUrl();
 }
 
 void TestPlayerCanal::init() {
-    QVERIFY(m_demo->clearFaults());
+    m_service->clearFaults();
     m_clock->advance(1000);
     m_http = std::make_unique<ScriptedHttpGetter>();
     HttpGetter::setInstance(m_http.get());
@@ -109,15 +121,14 @@ void TestPlayerCanal::cleanup() {
 
 void TestPlayerCanal::start(const QString& code) {
     m_player->tocaCanalCodigo(code);
-    QVERIFY(LiveViewing::waitUntil(
-        [&] { return !m_player->streamUrl().isEmpty() || !m_player->lb_info().isEmpty(); }));
+    QVERIFY(waitUntil([&] { return !m_player->streamUrl().isEmpty() || !m_player->lb_info().isEmpty(); }));
     QVERIFY2(m_player->lb_info().isEmpty(), qPrintable(m_player->lb_info()));
     m_clock->advance(PlayerCanal::CONNECT_DELAY_MS - 1);
     QVERIFY(!m_player->stream());
     QVERIFY(!m_shown.contains(PlayerCanal::SEARCHING));
     m_clock->advance(1);
     QVERIFY(m_shown.contains(PlayerCanal::SEARCHING));
-    QVERIFY(LiveViewing::waitUntil([&] {
+    QVERIFY(waitUntil([&] {
         m_clock->advance(0);
         return m_player->downloader() != nullptr ||
                m_player->loadingMode() == PlayerCanal::LoadingMode::Hidden;
@@ -134,7 +145,7 @@ void TestPlayerCanal::answer(ScriptedReply* reply, Serve serve) {
         reply->answer(503);
         return;
     }
-    const ContentDemo::Fetch fetch = ContentDemo::get(reply->url.toString());
+    const LiveService::Fetch fetch = m_service->get(reply->url);
     if (m_headBody.isEmpty() && fetch.status == 200 && m_player->downloader() &&
         piece == PlayerCanal::headPiece)
         m_headBody = fetch.body;
@@ -156,19 +167,7 @@ void TestPlayerCanal::pump(qint64 ms, Serve serve) {
 
 void TestPlayerCanal::replaceChannelRecord(const QString& code,
                                            const std::function<void(QDomElement& config)>& edit) {
-    const ContentDemo::Answer real = m_demo->call([&](BackendCall::ResponseFn done, QObject* owner) {
-        return Conteudo::selectCanal(code, std::move(done), owner);
-    });
-    QVERIFY(real.success);
-    QDomElement body = real.body;
-    QDomElement config = body.firstChildElement("canal").firstChildElement("config");
-    edit(config);
-    QString xml;
-    QTextStream stream(&xml);
-    body.save(stream, -1);
-    const QString reply = QStringLiteral("<resposta>") + xml + QStringLiteral("</resposta>");
-    QVERIFY(m_demo->setFaults(QStringLiteral("backend.action=selectCanal;backend.reply=") +
-                              QString::fromLatin1(QUrl::toPercentEncoding(reply))));
+    m_service->editChannelRecord(code, edit);
 }
 
 void TestPlayerCanal::startSequence_data() {
@@ -218,7 +217,7 @@ void TestPlayerCanal::startSequence() {
     // appends it, and the picture comes.
     pump(PlayerCanal::FEED_MS);
     QCOMPARE(m_player->keepalives(), 1);
-    QVERIFY(LiveViewing::waitUntil([&] {
+    QVERIFY(waitUntil([&] {
         pump(10);
         return m_player->stream() && m_player->stream()->framesPresented() > 0;
     }));
@@ -245,7 +244,7 @@ void TestPlayerCanal::drainWhileSettlingLeavesTheNormalBuffer() {
     QVERIFY(!PlayerCanal::useBigBuffer);
     QCOMPARE(m_player->stalls(), 0);
     // The first append after the settle wait cancels the timeout.
-    QVERIFY(LiveViewing::waitUntil([&] {
+    QVERIFY(waitUntil([&] {
         pump(10);
         return m_player->stream()->framesPresented() > 0;
     }));
@@ -262,7 +261,7 @@ void TestPlayerCanal::headThatNeverComesReconnects() {
     QCOMPARE(m_player->lb_info(), PlayerCanal::LOADING);
     pump(20, Serve::NotYet);
     QCOMPARE(m_player->reconnects(), 1);
-    QVERIFY(LiveViewing::waitUntil([&] {
+    QVERIFY(waitUntil([&] {
         m_clock->advance(0);
         return m_player->downloader() && m_player->downloader() != first;
     }));
@@ -275,7 +274,7 @@ void TestPlayerCanal::stallArmsTimeoutAndBigBufferThenReconnects() {
     start(QStringLiteral("103"));
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(LiveViewing::waitUntil([&] {
+    QVERIFY(waitUntil([&] {
         pump(10);
         return m_player->stream() && m_player->stream()->framesPresented() > 0;
     }));
@@ -294,7 +293,7 @@ void TestPlayerCanal::stallArmsTimeoutAndBigBufferThenReconnects() {
     QCOMPARE(m_player->reconnects(), 0);
     pump(20, Serve::NotYet);
     QCOMPARE(m_player->reconnects(), 1);
-    QVERIFY(LiveViewing::waitUntil([&] {
+    QVERIFY(waitUntil([&] {
         m_clock->advance(0);
         return m_player->downloader() != nullptr;
     }));
@@ -309,7 +308,7 @@ void TestPlayerCanal::midStreamHeaderSwitchesStreams() {
     if (QTest::currentTestFailed())
         return;
     const qint32 startPiece = PlayerCanal::startPiece;
-    QVERIFY(LiveViewing::waitUntil([&] {
+    QVERIFY(waitUntil([&] {
         pump(10);
         return !m_headBody.isEmpty();
     }));
@@ -348,7 +347,7 @@ void TestPlayerCanal::downloaderPausedAboveMaxBufferTime() {
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(PlayerCanal::maxBufferTime, 1.0);
-    QVERIFY(LiveViewing::waitUntil([&] {
+    QVERIFY(waitUntil([&] {
         pump(10);
         return m_player->stream() && m_player->stream()->bufferLength() > 1.5;
     }));
@@ -362,7 +361,7 @@ void TestPlayerCanal::downloaderPausedAboveMaxBufferTime() {
            m_clock->elapsedMs() < 600000)
         pump(10, Serve::NotYet);
     QVERIFY(m_player->downloader()->isPaused());
-    pump(PlayerCanal::FEED_MS);
+    pump(PlayerCanal::FEED_MS, Serve::NotYet);
     QVERIFY(!m_player->downloader()->isPaused());
 }
 
@@ -374,7 +373,7 @@ void TestPlayerCanal::slowDownloadTurnsTheBigBufferOn() {
     // The start piece takes 4 seconds, within its deadline: well below 1.5 times the nominal
     // 800 kbit/s for a 3-second piece.
     servedAfterMs = 4000;
-    QVERIFY(LiveViewing::waitUntil([&] {
+    QVERIFY(waitUntil([&] {
         pump(100);
         return m_player->readyPieceCount() > 0 || PlayerCanal::useBigBuffer;
     }));
@@ -391,7 +390,7 @@ void TestPlayerCanal::noContentServer() {
             config.removeChild(config.firstChildElement("servidor"));
     });
     m_player->tocaCanalCodigo(QStringLiteral("101"));
-    QVERIFY(LiveViewing::waitUntil([&] { return !m_player->lb_info().isEmpty(); }));
+    QVERIFY(waitUntil([&] { return !m_player->lb_info().isEmpty(); }));
     QCOMPARE(m_player->lb_info(), PlayerCanal::NO_SERVER);
     QCOMPARE(m_player->loadingMode(), PlayerCanal::LoadingMode::Hidden);
     pump(PlayerCanal::BUFFER_TIMEOUT_MS + 1000);
@@ -430,7 +429,7 @@ void TestPlayerCanal::onlyHttpContentServers() {
     if (!keepOwn) {
         // As with no server at all.
         m_player->tocaCanalCodigo(QStringLiteral("101"));
-        QVERIFY(LiveViewing::waitUntil([&] { return !m_player->lb_info().isEmpty(); }));
+        QVERIFY(waitUntil([&] { return !m_player->lb_info().isEmpty(); }));
         QCOMPARE(m_player->lb_info(), PlayerCanal::NO_SERVER);
         pump(PlayerCanal::BUFFER_TIMEOUT_MS + 1000);
         QVERIFY(!m_player->stream());
@@ -441,7 +440,7 @@ void TestPlayerCanal::onlyHttpContentServers() {
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(m_player->streamUrl(), own);
-    QVERIFY(LiveViewing::waitUntil([&] {
+    QVERIFY(waitUntil([&] {
         pump(10);
         return m_player->stream() && m_player->stream()->framesPresented() > 0;
     }));
@@ -505,10 +504,10 @@ void TestPlayerCanal::bufferTimesClamped() {
     QCOMPARE(PlayerCanal::maxBufferTime, maxPlayed);
     QCOMPARE(m_player->stream()->bufferTime(), minPlayed);
     QCOMPARE(m_player->stream()->bufferTimeMax(), medPlayed);
-    // The stream plays with them; a buffer longer than the demo's own would wait for its real time.
+    // The stream plays with them; a buffer longer than the pieces at hand would wait for the live edge.
     if (minPlayed > 2)
         return;
-    QVERIFY(LiveViewing::waitUntil([&] {
+    QVERIFY(waitUntil([&] {
         pump(10);
         return m_player->stream() && m_player->stream()->framesPresented() > 0;
     }));
@@ -530,12 +529,13 @@ void TestPlayerCanal::badDropPointRetries_data() {
 
 void TestPlayerCanal::badDropPointRetries() {
     QFETCH(QString, point);
-    QVERIFY(m_demo->setFaults(
-        QStringLiteral("backend.action=selectCanalDropPoint;backend.times=1;backend.reply=") +
-        QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("<resposta><body timeStamp=\"x\" ") +
-                                                    point + QStringLiteral("/></resposta>")))));
+    m_service->replaceReply(QStringLiteral("selectCanalDropPoint"),
+                            Zlib::compress((QStringLiteral("<resposta><body timeStamp=\"x\" ") + point +
+                                            QStringLiteral("/></resposta>"))
+                                               .toUtf8()),
+                            1);
     m_player->tocaCanalCodigo(QStringLiteral("103"));
-    QVERIFY(LiveViewing::waitUntil([&] {
+    QVERIFY(waitUntil([&] {
         pump(10);
         return m_player->lb_info() == PlayerCanal::LOADING && m_player->bufferTimeoutPending();
     }));
@@ -543,7 +543,7 @@ void TestPlayerCanal::badDropPointRetries() {
     pump(PlayerCanal::BUFFER_TIMEOUT_MS);
     QCOMPARE(m_player->reconnects(), 1);
     // The next start point is a good one.
-    QVERIFY(LiveViewing::waitUntil([&] {
+    QVERIFY(waitUntil([&] {
         pump(10);
         return m_player->downloader() != nullptr;
     }));
@@ -558,7 +558,7 @@ void TestPlayerCanal::undecodableStreamFails() {
     for (qsizetype i = 0; i < garbage.size(); ++i)
         garbage[i] = char((i * 7919 + 13) % 251);
     m_substitute.insert(PlayerCanal::headPiece, QByteArray("\xF3\x01\0\0\0\0\0\0\0\x01\0\0", 12) + garbage);
-    QVERIFY(LiveViewing::waitUntil([&] {
+    QVERIFY(waitUntil([&] {
         pump(10);
         return m_player->lb_info() == PlayerCanal::STREAM_FAILED;
     }));
@@ -569,29 +569,28 @@ void TestPlayerCanal::undecodableStreamFails() {
 
 void TestPlayerCanal::failureTexts_data() {
     QTest::addColumn<QString>("code");
-    QTest::addColumn<QString>("faults");
+    QTest::addColumn<QString>("failing"); // the operation that fails with error -1 and the text
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("reconnects");
     QTest::newRow("selectCanal fails") << "999"
                                        << ""
                                        << "Canal não encontrado." << false;
-    QTest::newRow("drop point fails")
-        << "101"
-        << "backend.action=selectCanalDropPoint;backend.error=-1;backend.message=Sem%20ponto"
-        << "Sem ponto" << true;
+    QTest::newRow("drop point fails") << "101"
+                                      << "selectCanalDropPoint"
+                                      << "Sem ponto" << true;
     QTest::newRow("viewing limit reached") << "105"
                                            << "" << KeepAlive::LIMIT_MESSAGE << false;
 }
 
 void TestPlayerCanal::failureTexts() {
     QFETCH(QString, code);
-    QFETCH(QString, faults);
+    QFETCH(QString, failing);
     QFETCH(QString, text);
     QFETCH(bool, reconnects);
-    if (!faults.isEmpty())
-        QVERIFY(m_demo->setFaults(faults));
+    if (!failing.isEmpty())
+        m_service->failAction(failing, -1, text);
     m_player->tocaCanalCodigo(code);
-    QVERIFY(LiveViewing::waitUntil([&] {
+    QVERIFY(waitUntil([&] {
         pump(10);
         return m_player->lb_info() == text;
     }));
@@ -599,11 +598,11 @@ void TestPlayerCanal::failureTexts() {
     QVERIFY(!m_player->stream());
     QCOMPARE(m_player->bufferTimeoutPending(), reconnects);
     if (reconnects) {
-        QVERIFY(m_demo->clearFaults());
+        m_service->clearFaults();
         pump(PlayerCanal::BUFFER_TIMEOUT_MS);
         QCOMPARE(m_player->reconnects(), 1);
     }
 }
 
 QTEST_GUILESS_MAIN(TestPlayerCanal)
-#include "player_canal.moc"
+#include "tst_playercanal.moc"
