@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ServerPlacement.h"
+
 #include <QString>
 
 class BackendOperations;
@@ -21,4 +23,6 @@ struct DemoContext {
     // The login validaLogin accepts: the user name and the MD5 digest of its password (--login-file).
     QString loginUsuario;
     QString loginSenhaMd5;
+    // Where the replies say the content servers are, and the live channels' start identifier.
+    ServerPlacement placement;
 };

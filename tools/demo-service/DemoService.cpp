@@ -20,7 +20,8 @@ namespace {
 QString usage() {
     return QStringLiteral(
                "usage: merovantv-demo [--host 127.0.0.1] [--port N|0] [--data DIR] [--faults FAULTS]"
-               " [--login-file PATH] [--log-secrets]\n"
+               " [--login-file PATH] [--log-secrets]"
+               " [--server-url NAME=URL]... [--start-id N]\n"
                "the login (USER:PASSWORD, default demo:demo) comes from --login-file or %1")
         .arg(QLatin1String(DemoService::LOGIN_VARIABLE));
 }
@@ -93,6 +94,12 @@ std::optional<DemoService::Options> DemoService::parseArguments(const QStringLis
             options.faults = value;
         } else if (name == QLatin1String("--login-file")) {
             loginFile = value;
+        } else if (name == QLatin1String("--server-url")) {
+            if (!options.placement.addUrl(value, error))
+                return std::nullopt;
+        } else if (name == QLatin1String("--start-id")) {
+            if (!options.placement.setStartId(value, error))
+                return std::nullopt;
         } else {
             *error = QStringLiteral("unknown option %1\n%2").arg(name, usage());
             return std::nullopt;
@@ -160,7 +167,8 @@ int DemoService::run() {
                         m_operations,
                         m_calls,
                         m_options.login.left(colon),
-                        Cripto().wmd5(m_options.login.mid(colon + 1))};
+                        Cripto().wmd5(m_options.login.mid(colon + 1)),
+                        m_options.placement};
     m_options.login.clear(); // only the digest stays
     installRoutes(context);
     std::printf("listening on %s\n", qPrintable(baseUrl));

@@ -4,6 +4,7 @@
 #include "CallLog.h"
 #include "DemoCatalogue.h"
 #include "Faults.h"
+#include "ServerPlacement.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,8 @@ public:
         QString login = QStringLiteral("demo:demo");
         // Whether the call log shows password digests and access codes (--log-secrets).
         bool logSecrets = false;
+        // The content servers' addresses in the replies and the channels' start identifier.
+        ServerPlacement placement;
     };
 
     static constexpr const char* LOGIN_VARIABLE = "MRV_DEMO_LOGIN";

@@ -24,7 +24,8 @@ constexpr int MALLOC_HEAPS = 4;
 constexpr int MAPPED_FROM_BYTES = 256 * 1024;
 
 const char* const HELP = R"(usage: merovantv-demo [--host ADDRESS] [--port N|0] [--data DIR] [--faults FAULTS]
-                      [--login-file PATH] [--log-secrets]
+                      [--login-file PATH] [--log-secrets] [--server-url NAME=URL]...
+                      [--start-id N]
 The local stand-in of the MerovanTV service: backend, image files, site pages and content servers.
 Prints "listening on http://HOST:PORT" when ready and serves until SIGINT or SIGTERM.
 
@@ -39,6 +40,14 @@ Options:
                          process list, so --login is refused)
   --log-secrets          the call log (/admin/calls) shows passwords and access codes as sent;
                          without it they are masked
+  --server-url NAME=URL  the base address (http://HOST:PORT) the replies give for content server
+                         NAME (srv1, srv2, srv3, or srv0: the refused one that refusedFirst lists);
+                         repeatable. Without it every server is named at this process's own address.
+                         With one process per content server, each on a host of its own, the
+                         backend's process names them all and each server's process serves its pieces
+  --start-id N           every live channel's start identifier (1 to 2147483647) instead of a random
+                         one, so that processes started from the same --data folder name the same
+                         pieces alike
   --help                 this text
 
 FAULTS: "name=value" items separated by ";" (values may be percent-encoded), e.g.

@@ -53,7 +53,7 @@ double ContentService::nowMs() {
 }
 
 QString ContentService::serverUrl(const QString& server, const QString& variant) const {
-    return m_context.baseUrl + QLatin1Char('/') + server + variant;
+    return m_context.placement.urlOf(server, m_context.baseUrl) + QLatin1Char('/') + server + variant;
 }
 
 ContentSettings ContentService::settings() const {
@@ -80,7 +80,9 @@ LiveChannel::Definition ContentService::definitionOf(const DemoCatalogue::Canal&
     definition.programmeSeconds = m_settings.programmeSeconds;
     definition.keepSeconds = m_settings.keepSeconds;
     definition.randomStartId =
-        qint32(QRandomGenerator::global()->bounded(1, std::numeric_limits<qint32>::max()));
+        m_context.placement.startId > 0
+            ? m_context.placement.startId
+            : qint32(QRandomGenerator::global()->bounded(1, std::numeric_limits<qint32>::max()));
     return definition;
 }
 

@@ -104,7 +104,10 @@ OperationOutcome selectCanal(ContentService& service, const OperationRequest& re
     if (service.settings().refusedFirst)
         CatalogueOperations::appendElement(
             config, "servidor",
-            {{"url", QStringLiteral("http://127.0.0.1:%1/srv0live").arg(refusingPort())}});
+            {{"url",
+              service.context().placement.urlOf(ServerPlacement::REFUSED_SERVER,
+                                                QStringLiteral("http://127.0.0.1:%1").arg(refusingPort())) +
+                  QStringLiteral("/srv0live")}});
     // Open channels' clients turn the last four characters into "free" themselves.
     for (const QString& server : channel->definition().servers)
         CatalogueOperations::appendElement(config, "servidor", {{"url", service.serverUrl(server, "live")}});
