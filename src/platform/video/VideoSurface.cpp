@@ -86,7 +86,9 @@ QSGNode* VideoSurface::softwareNode(QSGNode* old, bool changed) {
         delete old;
         node = window()->createImageNode();
         node->setOwnsTexture(true);
-        node->setFiltering(QSGTexture::Linear);
+        // Converted at the size it is drawn at, pixel for pixel: nearest sampling shows the same
+        // picture as linear and is far cheaper where the GL rasterises on the CPU.
+        node->setFiltering(QSGTexture::Nearest);
         m_nodePath = Path::Software;
         changed = true;
     }
