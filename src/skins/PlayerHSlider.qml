@@ -37,7 +37,6 @@ Item {
         objectName: "thumb"
         readonly property string skinState: !root.enabled ? "disabled" : drag.pressed ? "down"
                                           : drag.containsMouse ? "over" : "up"
-        x: (root.slider ? root.slider.thumbPosition : 0) * Math.max(0, root.width - root.thumbSize)
         width: root.thumbSize
         height: root.thumbSize
         anchors.verticalCenter: parent.verticalCenter
@@ -45,6 +44,16 @@ Item {
         color: skinState === "down" ? "#9e9e9e" : skinState === "over" ? "#e0e0e0" : "#c8c8c8"
         border.width: 1
         border.color: "#404040"
+    }
+    // The thumb follows the slider while it can be seen; out of sight (the players' bars slid away) it
+    // stays put, since each of its moves would redraw the whole window for nothing. Shown again, it
+    // takes the slider's position at once.
+    Binding {
+        target: thumbFace
+        property: "x"
+        when: root.visible
+        value: (root.slider ? root.slider.thumbPosition : 0) * Math.max(0, root.width - root.thumbSize)
+        restoreMode: Binding.RestoreNone
     }
     PlayerHSliderInnerClass0 {
         objectName: "dataTip"

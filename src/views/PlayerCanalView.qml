@@ -54,7 +54,8 @@ PlayerFrame {
             font.pixelSize: 20
             font.family: "monospace"
         },
-        // The signal meter: the degraded layer pulses, so the two can be told apart.
+        // The signal meter: the degraded layer pulses, so the two can be told apart. It pulses only
+        // while it draws: a pulse on a cleared layer shows nothing and would redraw the window anyway.
         Item {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
@@ -71,6 +72,7 @@ PlayerFrame {
                 anchors.fill: parent
                 level: root.player && root.player.signalDegraded ? root.player.signalLevel : -1
                 SequentialAnimation on opacity {
+                    running: root.player !== null && root.player.signalDegraded
                     loops: Animation.Infinite
                     NumberAnimation { from: 0.9; to: 0.35; duration: 700 }
                     NumberAnimation { from: 0.35; to: 0.9; duration: 700 }

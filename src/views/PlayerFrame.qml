@@ -114,6 +114,8 @@ Item {
         width: frame.width
         height: frame.barHeight
         y: 0
+        // Out of the window once slid away: hidden then, so that its changing texts do not redraw it.
+        visible: y > -height
         color: "#c0000000"
         MouseArea {
             anchors.fill: parent
@@ -135,6 +137,7 @@ Item {
         width: frame.width
         height: frame.barHeight
         y: frame.height - height
+        visible: y < frame.height
         color: "#c0000000"
         MouseArea {
             anchors.fill: parent

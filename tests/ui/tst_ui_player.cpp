@@ -216,6 +216,36 @@ private slots:
         expectPortraitPhone();
     }
 
+    // Playing with the bars away and a good signal, the window is drawn for the pictures that come (and
+    // the clock's second), never by a hidden pulse: the degraded layer pulses only while it draws.
+    void liveChannelRedrawsOnlyForPictures() {
+        play(QStringLiteral("11"), 1);
+        waitForPictures();
+        QTRY_VERIFY_WITH_TIMEOUT(!player()->property("barraVisible").toBool(), 15000);
+        QTRY_VERIFY(!shown(ui.item("vg_controle")));
+        bool measured = false;
+        for (int attempt = 0; attempt < 5 && !measured; ++attempt) {
+            int frames = 0;
+            const auto counting =
+                connect(ui.window(), &QQuickWindow::frameSwapped, this, [&frames] { ++frames; });
+            const qint64 pictures = picturesDrawn();
+            const bool degraded = player()->property("signalDegraded").toBool();
+            QTest::qWait(1000);
+            disconnect(counting);
+            if (degraded || player()->property("signalDegraded").toBool())
+                continue;
+            measured = true;
+            const qint64 drawn = picturesDrawn() - pictures;
+            QVERIFY(drawn > 0);
+            QVERIFY2(frames <= drawn + 2,
+                     qPrintable(QStringLiteral("%1 frames for %2 pictures").arg(frames).arg(drawn)));
+        }
+        if (!measured)
+            QSKIP("the signal stayed degraded");
+        ui.key(Qt::Key_Escape);
+        QVERIFY(ui.waitForPage("CanalMidia"));
+    }
+
     // The audio-only channel 104 plays on under the information screen and is the same player after.
     void audioOnlySurvivesCover() {
         play(QStringLiteral("12"), 2);

@@ -1,6 +1,7 @@
 // The video surface draws pictures in their true colours, scaled to the item: through the shader
 // material under OpenGL (run under Xvfb) and through libswscale under the software renderer
-// (offscreen platform). MRV_EXPECT_SHADER=1 says which path the run must take.
+// (offscreen platform, and OpenGL rasterised on the CPU unless MRV_VIDEO_SHADER=1 asks for the shader).
+// MRV_EXPECT_SHADER=1 says which path the run must take.
 #include "VideoTestMedia.h"
 #include "platform/time/ManualTimeSource.h"
 #include "platform/video/VideoConnection.h"

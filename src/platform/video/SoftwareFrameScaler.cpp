@@ -22,12 +22,15 @@ QImage SoftwareFrameScaler::scale(const VideoFrame& frame, const QSize& size) {
     const int* coefficients = sws_getCoefficients(frame.isBt709() ? SWS_CS_ITU709 : SWS_CS_ITU601);
     sws_setColorspaceDetails(m_context, coefficients, frame.isFullRange() ? 1 : 0,
                              sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-    QImage image(size, QImage::Format_RGB32);
-    if (image.isNull())
+    // The last picture's buffer is written again once the texture made from it has let it go: a new
+    // buffer of this size for every picture would be mapped and zeroed by the system each time.
+    if (m_image.size() != size || !m_image.isDetached())
+        m_image = QImage(size, QImage::Format_RGB32);
+    if (m_image.isNull())
         return {};
-    uint8_t* target[1] = {image.bits()};
-    const int targetStride[1] = {int(image.bytesPerLine())};
+    uint8_t* target[1] = {m_image.bits()};
+    const int targetStride[1] = {int(m_image.bytesPerLine())};
     if (sws_scale(m_context, picture->data, picture->linesize, 0, picture->height, target, targetStride) <= 0)
         return {};
-    return image;
+    return m_image;
 }

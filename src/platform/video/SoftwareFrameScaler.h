@@ -15,9 +15,11 @@ public:
     SoftwareFrameScaler(const SoftwareFrameScaler&) = delete;
     SoftwareFrameScaler& operator=(const SoftwareFrameScaler&) = delete;
 
-    // A null image when the picture cannot be converted.
+    // A null image when the picture cannot be converted. The image shares the scaler's buffer, which
+    // the next call writes again unless the image is still held.
     QImage scale(const VideoFrame& frame, const QSize& size);
 
 private:
     SwsContext* m_context = nullptr;
+    QImage m_image;
 };

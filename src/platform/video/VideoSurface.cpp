@@ -6,6 +6,16 @@
 #include <QElapsedTimer>
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <cstdio>
+
+namespace {
+// MRV_PRINT_PICTURES=1 makes every picture drawn print one line on standard error, so that a
+// benchmark counts the pictures that reached the screen against the frames the window rendered.
+bool printsPictures() {
+    static const bool prints = qEnvironmentVariableIntValue("MRV_PRINT_PICTURES") == 1;
+    return prints;
+}
+} // namespace
 
 VideoSurface::VideoSurface(QQuickItem* parent) : QQuickItem(parent) {
     setFlag(ItemHasContents, true);
@@ -49,6 +59,8 @@ QSGNode* VideoSurface::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     if (changed) {
         m_drawn.fetch_add(1);
         m_drawNanoseconds.fetch_add(cost.nsecsElapsed());
+        if (printsPictures())
+            std::fprintf(stderr, "video-surface: picture drawn\n");
     }
     m_lastPath.store(m_nodePath);
     return node;
@@ -74,7 +86,9 @@ QSGNode* VideoSurface::softwareNode(QSGNode* old, bool changed) {
         delete old;
         node = window()->createImageNode();
         node->setOwnsTexture(true);
-        node->setFiltering(QSGTexture::Linear);
+        // Converted at the size it is drawn at, pixel for pixel: nearest sampling shows the same
+        // picture as linear and is far cheaper where the GL rasterises on the CPU.
+        node->setFiltering(QSGTexture::Nearest);
         m_nodePath = Path::Software;
         changed = true;
     }

@@ -45,7 +45,22 @@ YuvVideoNode::~YuvVideoNode() {
 bool YuvVideoNode::canDraw(QQuickWindow* window, const VideoFrame& frame) {
     return frame.isYuv420p() && window &&
            window->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL &&
-           QOpenGLContext::currentContext() != nullptr;
+           QOpenGLContext::currentContext() != nullptr && (!onCpuRasterizer() || shaderForced());
+}
+
+bool YuvVideoNode::onCpuRasterizer() {
+    const auto* renderer = reinterpret_cast<const char*>(gl()->glGetString(GL_RENDERER));
+    if (!renderer)
+        return false;
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "SWR"})
+        if (std::strstr(renderer, name))
+            return true;
+    return false;
+}
+
+bool YuvVideoNode::shaderForced() {
+    static const bool forced = qEnvironmentVariableIntValue("MRV_VIDEO_SHADER") == 1;
+    return forced;
 }
 
 void YuvVideoNode::releasePlanes() {

@@ -18,12 +18,18 @@ public:
     explicit YuvVideoNode(QQuickWindow* window);
     ~YuvVideoNode() override;
 
-    // Only OpenGL with a current context and a 4:2:0 picture can take this path.
+    // Only OpenGL with a current context and a 4:2:0 picture take this path, and not where the GL
+    // itself runs on the CPU (Mesa's llvmpipe, as on a machine without a GPU): there sampling three
+    // planes per pixel costs more than libswscale converting the picture at the size it is shown at
+    // (the software path). MRV_VIDEO_SHADER=1 takes this path there too (its tests, comparisons).
     static bool canDraw(QQuickWindow* window, const VideoFrame& frame);
     void setFrame(const VideoFrame& frame);
     void setRect(const QRectF& rect);
 
 private:
+    static bool onCpuRasterizer();
+    static bool shaderForced();
+
     struct Plane {
         unsigned int id = 0;
         QSize size;
