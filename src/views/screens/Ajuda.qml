@@ -9,6 +9,9 @@ ScreenPage {
     id: page
     objectName: "Ajuda"
 
+    firstFocus: ctl.assistente ? advance : maisInformacoes
+    title: "Ajuda"
+
     controller: AjudaController {
         id: ctl
         screenData: page.screenData
@@ -115,7 +118,20 @@ ScreenPage {
                     font.pixelSize: 16
                     font.underline: true
                     wrapMode: Text.Wrap
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.Link
+                    Accessible.name: text
+                    Accessible.focusable: true
+                    Accessible.focused: activeFocus
+                    Accessible.onPressAction: ctl.maisInformacoesClicked()
+                    Keys.onPressed: (event) => {
+                        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                            event.accepted = true
+                            ctl.maisInformacoesClicked()
+                        }
+                    }
                     TapHandler { onTapped: ctl.maisInformacoesClicked() }
+                    FocusFrame {}
                 }
             }
         }
@@ -126,6 +142,7 @@ ScreenPage {
             visible: ctl.assistente
             color: "#141414"
             ConfiguracaoBotaoAvancar {
+                id: advance
                 anchors.right: parent.right
                 anchors.rightMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
@@ -133,7 +150,7 @@ ScreenPage {
             }
         }
     }
-    BusyIndicator {
+    BusyRing {
         objectName: "bi_busy"
         anchors.centerIn: parent
         running: ctl.bi_busy
