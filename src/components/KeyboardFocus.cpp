@@ -2,7 +2,6 @@
 
 #include "platform/device/Device.h"
 
-
 KeyboardFocus::KeyboardFocus(QObject* parent) : QObject(parent) {
     connect(Device::instance(), &Device::keyboardInUseChanged, this, &KeyboardFocus::inUseChanged);
 }
@@ -19,7 +18,8 @@ bool KeyboardFocus::inUse() const {
 
 namespace {
 bool areSiblings(const QQuickItem* item, const QQuickItem* sibling) {
-    return item && sibling && item != sibling && item->parentItem() && item->parentItem() == sibling->parentItem();
+    return item && sibling && item != sibling && item->parentItem() &&
+           item->parentItem() == sibling->parentItem();
 }
 } // namespace
 

@@ -99,7 +99,10 @@ FocusScope {
             placeholderText: ""
             Accessible.role: Accessible.EditableText
             Accessible.name: root.accessibleName
-            Accessible.description: root.prompt !== root.accessibleName ? root.prompt : ""
+            // A password field is announced as one, so a reader does not speak what is typed; Qt then
+            // gives it no name, and its description says it instead.
+            Accessible.description: root.displayAsPassword ? root.accessibleName
+                                    : root.prompt !== root.accessibleName ? root.prompt : ""
             Accessible.passwordEdit: root.displayAsPassword
             EnterKey.type: root.enterKeyType(root.returnKeyLabel)
             verticalAlignment: TextInput.AlignVCenter

@@ -14,7 +14,6 @@ Page {
     property Item firstFocus
 
     background: Rectangle { color: backgroundColor }
-    Accessible.role: Accessible.Pane
     Accessible.name: title
 
     // A screen reader takes a page's items in their order among its children: the title bar first, then

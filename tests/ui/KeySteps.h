@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 class QAccessibleInterface;
 class QQuickItem;
@@ -33,6 +34,14 @@ public:
     // The key, then the screen it leads to.
     bool keyTo(int key, const QString& screen);
 
+    // The screens of the walk, each reached from a fresh home screen by keys alone (see route()).
+    static QStringList routes();
+    // Takes the route to its screen and waits for it to be idle with its rows in; false, with where(),
+    // when a key did not lead on.
+    bool route(const QString& name);
+    // The screen a route ends on.
+    static QString screenOf(const QString& route);
+
     // Where the focus is and what the window shows, for failure messages.
     QString where() const;
 
@@ -41,5 +50,9 @@ public:
     static QString describe(QAccessibleInterface* node);
 
 private:
+    bool home(const QStringList& favoritos, const QVariantMap& more = {});
+    bool wizard(const QString& domain = {});
+    bool rows(int atLeast);
+
     UiFixture& m_ui;
 };

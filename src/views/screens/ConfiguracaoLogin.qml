@@ -78,12 +78,18 @@ ScreenPage {
                     onToggled: ctl.ch_restrito = checked
                     // Tab reaches it; a tap leaves the focus where it was. Enter toggles it as Space does.
                     focusPolicy: Qt.TabFocus
+                    Accessible.role: Accessible.CheckBox
+                    Accessible.name: text
+                    Accessible.checkable: true
+                    Accessible.checked: checked
                     Keys.onReturnPressed: { toggle(); toggled() }
                     Keys.onEnterPressed: { toggle(); toggled() }
                     FocusFrame {}
                 }
                 Label {
                     text: "Usuário"
+                    // The field below carries this name for a screen reader.
+                    Accessible.ignored: true
                     font.pixelSize: 14
                     color: "#b0b0b0"
                 }
@@ -102,6 +108,8 @@ ScreenPage {
                 }
                 Label {
                     text: "Senha"
+                    // The field below carries this name for a screen reader.
+                    Accessible.ignored: true
                     font.pixelSize: 14
                     color: "#b0b0b0"
                 }

@@ -146,6 +146,8 @@ ScreenPage {
                 text: "Todas as produtoras"
                 icon.source: AppImages.icon("pesquisar")
                 icon.color: "transparent"
+                Accessible.role: Accessible.Button
+                Accessible.name: text
                 onClicked: ctl.bu_pesquisarExtraClicked()
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
