@@ -13,6 +13,7 @@ ToolTip {
     text: target ? target.Accessible.name : ""
     visible: shown && text !== "" && target && target.visible
              && ((target.activeFocus && KeyboardFocus.inUse) || hovered)
-    delay: target && target.activeFocus ? 0 : 600
+    // Keys bring it at once (the focus comes after the key that moved it); a resting pointer after a while.
+    delay: KeyboardFocus.inUse ? 0 : 600
     closePolicy: Popup.NoAutoClose
 }

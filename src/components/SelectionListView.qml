@@ -54,6 +54,12 @@ ListView {
             return
         event.accepted = true
     }
+    // An empty list with the focus shows the frame round itself: the focus is never out of sight.
+    FocusFrame {
+        objectName: "emptyListFocusFrame"
+        parent: list
+        focused: list.activeFocus && list.count === 0
+    }
     Component.onCompleted: {
         currentIndex = selectedIndex
         Qt.callLater(scrollToSelected)
