@@ -53,14 +53,8 @@ class KeyboardWalkthrough : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY2(ui.start(), qPrintable(ui.error())); }
-    void init() {
-        std::printf("%s\n", QTest::currentTestFunction());
-        std::fflush(stdout);
-    }
-    void cleanup() {
-        Brivane::cd_dominio.reset();
-        Device::instance()->emulateSoftKeyboard(0);
-    }
+    void init() { WalkShots::announceStep(); }
+    void cleanup() { WalkShots::endStep(); }
 
     // A new installation: welcome -> network choice -> help -> final -> home, all by Enter and arrows.
     void wizard() {

@@ -186,14 +186,8 @@ private slots:
         connect(server, &InstanceServer::invoked, this,
                 [](const QStringList& arguments) { Main::onInvoke(arguments); });
     }
-    void init() {
-        std::printf("%s\n", QTest::currentTestFunction());
-        std::fflush(stdout);
-    }
-    void cleanup() {
-        Brivane::cd_dominio.reset();
-        Device::instance()->emulateSoftKeyboard(0);
-    }
+    void init() { WalkShots::announceStep(); }
+    void cleanup() { WalkShots::endStep(); }
 
     // A new installation: welcome -> network choice -> help -> final -> home.
     void wizard() {
