@@ -1,11 +1,17 @@
 #include "platform/device/InputModeWatcher.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWindow>
 
+// The application sees an event before any filter of the window's: a filter there that takes a press
+// (a gesture, a popup) must not leave the frame showing.
 void InputModeWatcher::watch(QWindow* window) {
-    if (window)
-        window->installEventFilter(this);
+    m_window = window;
+    if (window && !m_watching) {
+        QCoreApplication::instance()->installEventFilter(this);
+        m_watching = true;
+    }
 }
 
 void InputModeWatcher::setKeyboardInUse(bool on) {
@@ -32,6 +38,8 @@ bool isModifierOnly(const QKeyEvent* key) {
 } // namespace
 
 bool InputModeWatcher::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_window)
+        return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::KeyPress:
         if (!isModifierOnly(static_cast<QKeyEvent*>(event)))

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QObject>
-
-class QWindow;
+#include <QPointer>
+#include <QWindow>
 
 // Tells whether the viewer is moving through a window with the keyboard (or a remote) rather than a
 // pointer: a key press turns keyboard use on, a mouse press or a touch turns it off. The focus
@@ -24,5 +24,7 @@ protected:
 private:
     void setKeyboardInUse(bool on);
 
+    QPointer<QWindow> m_window;
+    bool m_watching = false;
     bool m_keyboard = false;
 };
