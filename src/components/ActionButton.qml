@@ -2,7 +2,9 @@ import QtQuick
 import QtQuick.Controls
 
 // A title-bar button: always the full height of the bar holding it, an optional icon and an optional
-// label, no behaviour of its own beyond clicked().
+// label, no behaviour of its own beyond clicked(). Its text is what a screen reader says and, on an
+// icon-only button, its tooltip. Tab reaches it but a tap does not take the focus (the search field keeps
+// the soft keyboard); Enter and Space press it.
 AbstractButton {
     id: button
 
@@ -12,7 +14,19 @@ AbstractButton {
 
     height: parent ? parent.height : 48
     implicitWidth: Math.max(48, content.implicitWidth + 16)
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
+    text: label
+
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+
+    IconToolTip {
+        target: button
+        shown: button.label === ""
+    }
+    FocusFrame {}
 
     contentItem: Item {
         Row {

@@ -4,6 +4,9 @@ import QtQuick.Controls
 // A list row with an icon, a title and a second line. Its background is drawn in three layers: the
 // row's state colour (pressed, selected, hover, or the alternating colour), a shade (dark gradient when
 // pressed or selected; over a producer's own colour a lighter one), and the border.
+// For a screen reader the row is one list item named by its kind and title (accessibleName), its second
+// line the description; in a list that has the keyboard focus the current row carries it: Enter and
+// Space tap it in the middle; with a right-hand mark (decorationSource), Right or I taps the mark.
 Item {
     id: row
 
@@ -23,6 +26,10 @@ Item {
     property bool tinted: false
     property bool opaqueBackgrounds: true
     property int rowIndex: 0
+    // What a screen reader calls the row ("Canal ao vivo: Aurora Ao Vivo"); the title when unset.
+    property string accessibleName: title
+    // What the right-hand mark does, said after the second line ("Informações: seta para a direita").
+    property string decorationName: ""
 
     readonly property bool pressed: tap.pressed
     readonly property color stateColour: pressed ? "#455a64" : selected ? "#37474f"
@@ -30,6 +37,41 @@ Item {
                                        : (rowIndex % 2 === 0 ? "#1c1c1c" : "#242424")
 
     signal tapped(real fraction)
+
+    // Where a key press taps: the middle, or the right-hand mark.
+    readonly property real middleFraction: 0.5
+    readonly property real decorationFraction: 0.9
+
+    // A list gives the focus to its current row.
+    focus: ListView.isCurrentItem
+    Accessible.role: Accessible.ListItem
+    Accessible.name: accessibleName
+    Accessible.description: decorationName !== "" ? (message !== "" ? message + ". " : "") + decorationName : message
+    Accessible.selected: selected
+    Accessible.focusable: true
+    Accessible.focused: activeFocus
+    Accessible.onPressAction: row.tapped(row.middleFraction)
+
+    function pressKey(event) {
+        switch (event.key) {
+        case Qt.Key_Return:
+        case Qt.Key_Enter:
+        case Qt.Key_Space:
+            row.tapped(row.middleFraction)
+            break
+        case Qt.Key_Right:
+        case Qt.Key_I:
+            if (decoration.visible)
+                row.tapped(row.decorationFraction)
+            else
+                return
+            break
+        default:
+            return
+        }
+        event.accepted = true
+    }
+    Keys.onPressed: (event) => pressKey(event)
 
     width: ListView.view ? ListView.view.width : 480
     height: summary ? Math.max(100, texts.implicitHeight + 20) : 64
@@ -90,6 +132,7 @@ Item {
         spacing: 2
         Label {
             width: parent.width
+            Accessible.ignored: true
             visible: row.title !== ""
             text: row.title
             color: row.titleColor
@@ -99,6 +142,7 @@ Item {
         }
         Label {
             width: parent.width
+            Accessible.ignored: true
             visible: row.message !== ""
             text: row.message
             color: row.messageColor
@@ -122,6 +166,7 @@ Item {
         fillMode: Image.PreserveAspectFit
     }
 
+    FocusFrame {}
     HoverHandler { id: hover }
     TapHandler {
         id: tap

@@ -4,7 +4,8 @@ import QtQuick.Controls
 // The single-line text input of the screens: a text field kept over the component's own area, which
 // mirrors its properties and reports the return key (enter) and the back key (back). The field exists
 // only while the component is on the display; coming back gives a fresh one with the same text, mask
-// and return key label.
+// and return key label. A screen reader hears the field by accessibleName (the prompt when unset), and
+// its text as the value; Backspace in it edits, never goes back.
 FocusScope {
     id: root
 
@@ -12,6 +13,7 @@ FocusScope {
     property string prompt: ""
     property bool displayAsPassword: false
     property string returnKeyLabel: "default"
+    property string accessibleName: prompt
     readonly property alias field: loader.item
 
     signal enter()
@@ -60,10 +62,13 @@ FocusScope {
         anchors.verticalCenter: parent.verticalCenter
         text: root.prompt
         visible: root.text === ""
+        Accessible.ignored: true
         color: "#9e9e9e"
         font.pixelSize: 15
         elide: Text.ElideRight
     }
+
+    FocusFrame { focused: root.activeFocus }
 
     Loader {
         id: loader
@@ -92,6 +97,13 @@ FocusScope {
             readOnly: !root.enabled
             echoMode: root.displayAsPassword ? TextInput.Password : TextInput.Normal
             placeholderText: ""
+            Accessible.role: Accessible.EditableText
+            Accessible.name: root.accessibleName
+            // A password field is announced as one, so a reader does not speak what is typed; Qt then
+            // gives it no name, and its description says it instead.
+            Accessible.description: root.displayAsPassword ? root.accessibleName
+                                    : root.prompt !== root.accessibleName ? root.prompt : ""
+            Accessible.passwordEdit: root.displayAsPassword
             EnterKey.type: root.enterKeyType(root.returnKeyLabel)
             verticalAlignment: TextInput.AlignVCenter
             selectByMouse: true

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 
 // The screens' title bar: a left area (logo, or back control and logo), a title, and action buttons on
-// the right, each as high as the bar.
+// the right, each as high as the bar. A screen reader meets it as one tool bar holding the screen's
+// heading and the bar's buttons.
 ToolBar {
     id: bar
 
@@ -14,6 +15,8 @@ ToolBar {
 
     height: 52
     Material.background: "#1f1f1f"
+    Accessible.role: Accessible.ToolBar
+    Accessible.name: "Barra de título"
 
     Row {
         id: left
@@ -30,6 +33,8 @@ ToolBar {
         anchors.rightMargin: 4
         anchors.verticalCenter: parent.verticalCenter
         text: bar.title
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
         color: bar.textColor
         font.pixelSize: 18
         font.bold: true

@@ -4,7 +4,8 @@ import QtQuick.Controls.Material
 import MerovanTV.Views
 
 // The window that plays the phone: 480 x 800 in portrait, dark Material look on black. The screens sit
-// above the soft keyboard; a back key that no item took goes to the device layer.
+// above the soft keyboard; a back key that no item took goes to the device layer, which says which keys
+// are back keys (Backspace only outside a text field).
 ApplicationWindow {
     id: window
 
@@ -17,7 +18,7 @@ ApplicationWindow {
     Material.accent: Material.Teal
     Material.primary: "#1f1f1f"
 
-    function isBackKey(key) { return key === Qt.Key_Back || key === Qt.Key_Escape }
+    function isBackKey(key) { return Device.isBackKey(key) }
 
     FocusScope {
         id: root

@@ -4,6 +4,7 @@ import MerovanTV.Components
 // The back control of a title bar: the back arrow and the title logo's back variant.
 ActionButton {
     objectName: "bu_voltar"
+    text: "Voltar"
     contentItem: Item {
         implicitWidth: row.implicitWidth
         Row {

@@ -3,12 +3,18 @@ import QtQuick.Controls
 import MerovanTV.Components
 
 // The advance button of the settings and first-run screens (bu_avancar): its label, then iconAvancar.
+// Enter and Space press it.
 Button {
     id: button
     objectName: "bu_avancar"
     text: "Avançar"
     font.pixelSize: 17
     implicitHeight: 52
+    Accessible.name: text
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+
+    FocusFrame {}
 
     contentItem: Item {
         implicitWidth: row.implicitWidth

@@ -18,6 +18,7 @@ SelectionListView {
     objectName: "listagem"
 
     delegate: IconItemRow {
+        accessibleName: descricao
         objectName: "row" + index
         rowIndex: index
         title: descricao

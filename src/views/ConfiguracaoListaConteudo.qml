@@ -12,6 +12,8 @@ ColumnLayout {
     property ConfiguracaoLista ctl
     property string explicacao
     property url placeholderSource
+    property string listName
+    readonly property alias list: choices
     default property alias extra: extraArea.data
 
     spacing: 0
@@ -33,13 +35,15 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.fillHeight: true
         ConfiguracaoListView {
+            id: choices
             anchors.fill: parent
+            accessibleName: body.listName
             model: body.ctl ? body.ctl.listagem : null
             selectedIndex: body.ctl ? body.ctl.listagemIndex : -1
             placeholderSource: body.placeholderSource
             onRowTapped: (row) => body.ctl.listagemTapped(row)
         }
-        BusyIndicator {
+        BusyRing {
             objectName: "bi_busy"
             anchors.centerIn: parent
             running: body.ctl ? body.ctl.bi_busy : false

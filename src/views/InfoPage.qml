@@ -15,6 +15,8 @@ ScreenPage {
     readonly property color textColor: info && info.corFonte.valid ? info.corFonte : "white"
 
     controller: info
+    firstFocus: playButton
+    title: info ? info.titulo : ""
     backgroundColor: info && info.corFundo.valid ? info.corFundo : "black"
 
     header: TitleBar {
@@ -24,7 +26,9 @@ ScreenPage {
         ]
         actions: [
             ActionButton {
+                id: playButton
                 objectName: "bu_play"
+                text: "Assistir"
                 iconSource: AppImages.icon("play")
                 onClicked: infoPage.info.bu_playClicked()
             }
@@ -130,7 +134,7 @@ ScreenPage {
         }
     }
 
-    BusyIndicator {
+    BusyRing {
         objectName: "bi_busy"
         anchors.centerIn: parent
         running: infoPage.info ? infoPage.info.bi_busy : false

@@ -15,6 +15,7 @@ SelectionListView {
         objectName: "row" + index
         rowIndex: index
         title: descricao
+        accessibleName: "Produtora: " + descricao
         message: mensagem
         iconSource: icone
         noImage: semImagem

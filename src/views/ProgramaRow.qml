@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // One programme row of the channel information: hour, description and live mark. A hidden row or mark
-// takes no room.
+// takes no room. A screen reader hears the row as one text: the hour and the description, and "Ao vivo"
+// after it while the programme is on.
 RowLayout {
     id: row
 
@@ -16,6 +17,9 @@ RowLayout {
 
     visible: programa.visivel === true
     spacing: 10
+    Accessible.role: Accessible.StaticText
+    Accessible.name: (programa.hora || "") + " " + (programa.descricao || "")
+    Accessible.description: programa.aoVivo === true ? "Ao vivo" : ""
 
     Label {
         objectName: "lb_" + row.name + "Hora"
@@ -25,6 +29,7 @@ RowLayout {
         color: row.textColor
         font.pixelSize: 15
         font.bold: true
+        Accessible.ignored: true
     }
     Label {
         objectName: "lb_" + row.name + "Descricao"
@@ -34,6 +39,7 @@ RowLayout {
         color: row.textColor
         font.pixelSize: 15
         wrapMode: Text.Wrap
+        Accessible.ignored: true
     }
     Rectangle {
         objectName: "lb_" + row.name + "AoVivo"
@@ -47,6 +53,7 @@ RowLayout {
             id: mark
             anchors.centerIn: parent
             text: "AO VIVO"
+            Accessible.ignored: true
             color: row.markTextColor
             font.pixelSize: 12
             font.bold: true

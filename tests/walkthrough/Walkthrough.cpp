@@ -3,11 +3,15 @@
 // and a numbered screenshot of each screen in OUTDIR (01-wizard-welcome.png, 02-...). Each step is
 // one slot; a step that fails says where it stood and the walk goes on with the next.
 //
-//     merovantv-walkthrough OUTDIR [Qt Test options and step names]
+//     merovantv-walkthrough [--keyboard] OUTDIR [Qt Test options and step names]
+//
+// With --keyboard the walk is taken by keys alone (KeyboardWalkthrough.cpp).
 #include "Brivane.h"
 #include "InstanceServer.h"
+#include "KeyboardWalkthrough.h"
 #include "Main.h"
 #include "SingleInstance.h"
+#include "WalkShots.h"
 #include "platform/device/Device.h"
 #include "platform/navigation/ScreenStack.h"
 #include "platform/video/VideoStream.h"
@@ -47,16 +51,14 @@ class Walkthrough : public QObject {
     Q_OBJECT
     UiFixture ui;
     UiSteps steps{ui};
-    int m_shots = 0;
+    WalkShots m_shots{ui};
     std::unique_ptr<SingleInstance> m_instance;
     QObject m_linkOwner;
 
     // NN-name.png, numbered in the order taken, with the pointer off the controls.
     void shot(const QString& name) {
         QTest::mouseMove(ui.window(), QPoint(ui.window()->width() - 2, ui.window()->height() / 2));
-        ui.screenshot(QStringLiteral("%1-%2").arg(++m_shots, 2, 10, QLatin1Char('0')).arg(name));
-        std::printf("  %02d %s\n", m_shots, qPrintable(name));
-        std::fflush(stdout);
+        m_shots.take(name);
     }
 
     void home(const QStringList& favoritos = {}, const QVariantMap& more = {}, const QString& faults = {}) {
@@ -184,14 +186,8 @@ private slots:
         connect(server, &InstanceServer::invoked, this,
                 [](const QStringList& arguments) { Main::onInvoke(arguments); });
     }
-    void init() {
-        std::printf("%s\n", QTest::currentTestFunction());
-        std::fflush(stdout);
-    }
-    void cleanup() {
-        Brivane::cd_dominio.reset();
-        Device::instance()->emulateSoftKeyboard(0);
-    }
+    void init() { WalkShots::announceStep(); }
+    void cleanup() { WalkShots::endStep(); }
 
     // A new installation: welcome -> network choice -> help -> final -> home.
     void wizard() {
@@ -521,8 +517,12 @@ void clearOldShots(const QString& folder) {
 int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     QStringList arguments = app.arguments();
+    const bool keyboard = arguments.size() > 1 && arguments.at(1) == QLatin1String("--keyboard");
+    if (keyboard)
+        arguments.removeAt(1);
     if (arguments.size() < 2 || arguments.at(1).startsWith('-')) {
-        std::fprintf(stderr, "usage: merovantv-walkthrough OUTDIR [Qt Test options and step names]\n");
+        std::fprintf(stderr,
+                     "usage: merovantv-walkthrough [--keyboard] OUTDIR [Qt Test options and step names]\n");
         return 2;
     }
     const QString folder = QDir(arguments.takeAt(1)).absolutePath();
@@ -535,6 +535,10 @@ int main(int argc, char* argv[]) {
     // merovantv-demo and merovantv beside this program unless told otherwise.
     if (qEnvironmentVariableIsEmpty("MRV_BIN_DIR"))
         qputenv("MRV_BIN_DIR", QCoreApplication::applicationDirPath().toLocal8Bit());
+    if (keyboard) {
+        std::unique_ptr<QObject> walk(makeKeyboardWalkthrough());
+        return QTest::qExec(walk.get(), arguments);
+    }
     Walkthrough walk;
     return QTest::qExec(&walk, arguments);
 }

@@ -12,6 +12,7 @@
 
 Device::Device(QObject* parent) : QObject(parent) {
     connect(&m_swipe, &SwipeRecognizer::swipedRight, this, &Device::swipedRight);
+    connect(&m_inputMode, &InputModeWatcher::keyboardInUseChanged, this, &Device::keyboardInUseChanged);
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app->inputMethod(), &QInputMethod::keyboardRectangleChanged, this,
                 &Device::keyboardHeightChanged);
@@ -29,6 +30,7 @@ void Device::attachWindow(QWindow* window) {
         return;
     m_window = window;
     m_swipe.watch(window);
+    m_inputMode.watch(window);
     if (window) {
         connect(window, &QWindow::screenChanged, this, &Device::densityChanged);
         applyOrientation();
@@ -47,15 +49,26 @@ bool Device::backKey(bool released) {
     return true;
 }
 
+bool Device::isBackKey(int key, bool focusTakesText) {
+    return key == Qt::Key_Back || key == Qt::Key_Escape || (key == Qt::Key_Backspace && !focusTakesText);
+}
+
+bool Device::isBackKey(int key) const {
+    return isBackKey(key, key == Qt::Key_Backspace && focusTakesText());
+}
+
+bool Device::focusTakesText() {
+    QObject* focus = QGuiApplication::focusObject();
+    if (!focus)
+        return false;
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QCoreApplication::sendEvent(focus, &query);
+    return query.value(Qt::ImEnabled).toBool();
+}
+
 int Device::keyboardHeight() const {
-    if (m_emulatedKeyboard > 0) {
-        QObject* focus = QGuiApplication::focusObject();
-        if (!focus)
-            return 0;
-        QInputMethodQueryEvent query(Qt::ImEnabled);
-        QCoreApplication::sendEvent(focus, &query);
-        return query.value(Qt::ImEnabled).toBool() ? m_emulatedKeyboard : 0;
-    }
+    if (m_emulatedKeyboard > 0)
+        return focusTakesText() ? m_emulatedKeyboard : 0;
     const QInputMethod* input = QGuiApplication::inputMethod();
     return input && input->isVisible() ? int(input->keyboardRectangle().height()) : 0;
 }

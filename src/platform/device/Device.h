@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/device/InputModeWatcher.h"
 #include "platform/device/ScreenSaverInhibitor.h"
 #include "platform/device/SwipeRecognizer.h"
 
@@ -15,7 +16,8 @@ class BackKeyEvent;
 // The device facilities the screens use. On the desktop the window plays the phone: 480 x 800 in
 // portrait, 800 x 480 in either landscape orientation, full screen or not (a desktop has no system bars
 // to hide, and a window stretched over the monitor would no longer be a phone); the back key is
-// Qt::Key_Back or Escape, forwarded by the QML host when no item took it.
+// Qt::Key_Back or Escape, and Backspace outside a text field (isBackKey), forwarded by the QML host when
+// no item took it.
 class Device : public QObject {
     Q_OBJECT
     Q_PROPERTY(int keyboardHeight READ keyboardHeight NOTIFY keyboardHeightChanged)
@@ -23,6 +25,7 @@ class Device : public QObject {
     Q_PROPERTY(bool fullScreen READ fullScreen NOTIFY fullScreenChanged)
     Q_PROPERTY(bool keepAwake READ keepAwake WRITE setKeepAwake NOTIFY keepAwakeChanged)
     Q_PROPERTY(qreal density READ density NOTIFY densityChanged)
+    Q_PROPERTY(bool keyboardInUse READ keyboardInUse NOTIFY keyboardInUseChanged)
 public:
     // Landscape is turned to the left, RotatedRight to the right (the player's orientation).
     enum Orientation { Portrait, Landscape, RotatedRight };
@@ -45,6 +48,13 @@ public:
     // screen stack's pop). Returns true: the key is always consumed.
     Q_INVOKABLE bool backKey(bool released);
     void setBackDefault(BackDefault action) { m_backDefault = std::move(action); }
+    // Whether a key (Qt::Key) is the back key: Back and Escape always; Backspace only while the focus is
+    // not on something that takes text, where it deletes a character instead.
+    Q_INVOKABLE bool isBackKey(int key) const;
+    static bool isBackKey(int key, bool focusTakesText);
+
+    // The viewer moves with keys rather than a pointer: the focus indicator shows.
+    bool keyboardInUse() const { return m_inputMode.keyboardInUse(); }
 
     // Soft keyboard: its height on screen, 0 when hidden.
     int keyboardHeight() const;
@@ -85,14 +95,17 @@ signals:
     void fullScreenChanged();
     void keepAwakeChanged();
     void densityChanged();
+    void keyboardInUseChanged();
 
 private:
+    static bool focusTakesText();
     qreal devicePixelRatio() const;
     QSize phoneSize() const;
     void applyOrientation();
 
     QPointer<QWindow> m_window;
     SwipeRecognizer m_swipe;
+    InputModeWatcher m_inputMode;
     ScreenSaverInhibitor m_inhibitor;
     BackDefault m_backDefault;
     BrowserOpener m_browserOpener;

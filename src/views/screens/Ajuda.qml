@@ -9,6 +9,9 @@ ScreenPage {
     id: page
     objectName: "Ajuda"
 
+    firstFocus: ctl.assistente ? advance : maisInformacoesLink
+    title: "Ajuda"
+
     controller: AjudaController {
         id: ctl
         screenData: page.screenData
@@ -72,6 +75,10 @@ ScreenPage {
                         required property int index
                         objectName: "botao_" + modelData.icone
                         Layout.fillWidth: true
+                        // One entry of the guide for a screen reader: the button's name, then what it does.
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: modelData.nome
+                        Accessible.description: modelData.texto
                         spacing: 12
                         Rectangle {
                             Layout.preferredWidth: 44
@@ -92,12 +99,14 @@ ScreenPage {
                             Label {
                                 width: parent.width
                                 text: modelData.nome
+                                Accessible.ignored: true
                                 font.pixelSize: 16
                                 font.bold: true
                             }
                             Label {
                                 width: parent.width
                                 text: modelData.texto
+                                Accessible.ignored: true
                                 wrapMode: Text.Wrap
                                 color: "#b0b0b0"
                                 font.pixelSize: 14
@@ -115,7 +124,27 @@ ScreenPage {
                     font.pixelSize: 16
                     font.underline: true
                     wrapMode: Text.Wrap
+                    Accessible.ignored: true
                     TapHandler { onTapped: ctl.maisInformacoesClicked() }
+                    // The link as the keyboard and a screen reader take it (a label keeps the role of
+                    // static text for itself).
+                    Item {
+                        id: maisInformacoesLink
+                        anchors.fill: parent
+                        activeFocusOnTab: true
+                        Accessible.role: Accessible.Link
+                        Accessible.name: maisInformacoes.text
+                        Accessible.focusable: true
+                        Accessible.focused: activeFocus
+                        Accessible.onPressAction: ctl.maisInformacoesClicked()
+                        Keys.onPressed: (event) => {
+                            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                                event.accepted = true
+                                ctl.maisInformacoesClicked()
+                            }
+                        }
+                        FocusFrame {}
+                    }
                 }
             }
         }
@@ -126,6 +155,7 @@ ScreenPage {
             visible: ctl.assistente
             color: "#141414"
             ConfiguracaoBotaoAvancar {
+                id: advance
                 anchors.right: parent.right
                 anchors.rightMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
@@ -133,7 +163,7 @@ ScreenPage {
             }
         }
     }
-    BusyIndicator {
+    BusyRing {
         objectName: "bi_busy"
         anchors.centerIn: parent
         running: ctl.bi_busy

@@ -9,6 +9,9 @@ ScreenPage {
     id: page
     objectName: "AssistenteInicialBemVindo"
 
+    firstFocus: advance
+    title: "Bem-vindo"
+
     controller: AssistenteInicialBemVindoController {
         id: ctl
         screenData: page.screenData
@@ -66,7 +69,7 @@ ScreenPage {
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            BusyIndicator {
+            BusyRing {
                 objectName: "bi_busy"
                 anchors.centerIn: parent
                 running: ctl.bi_busy
@@ -78,6 +81,7 @@ ScreenPage {
             Layout.preferredHeight: 68
             color: "#141414"
             ConfiguracaoBotaoAvancar {
+                id: advance
                 anchors.right: parent.right
                 anchors.rightMargin: 12
                 anchors.verticalCenter: parent.verticalCenter

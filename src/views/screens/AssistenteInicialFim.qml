@@ -9,6 +9,9 @@ ScreenPage {
     id: page
     objectName: "AssistenteInicialFim"
 
+    firstFocus: advance
+    title: "Tudo pronto"
+
     controller: AssistenteInicialFimController {
         id: ctl
         screenData: page.screenData
@@ -65,7 +68,7 @@ ScreenPage {
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            BusyIndicator {
+            BusyRing {
                 objectName: "bi_busy"
                 anchors.centerIn: parent
                 running: ctl.bi_busy
@@ -77,6 +80,7 @@ ScreenPage {
             Layout.preferredHeight: 68
             color: "#141414"
             ConfiguracaoBotaoAvancar {
+                id: advance
                 anchors.right: parent.right
                 anchors.rightMargin: 12
                 anchors.verticalCenter: parent.verticalCenter

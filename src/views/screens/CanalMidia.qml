@@ -12,6 +12,14 @@ ScreenPage {
 
     readonly property color textColor: ctl.corFonte.valid ? ctl.corFonte : "white"
 
+    firstFocus: list
+    title: ctl.titulo
+
+    // What a screen reader calls a row: its kind, then its title.
+    function kindName(kind) {
+        return kind === "canal" ? "Canal ao vivo" : kind === "midia" ? "Mídia" : "Produtora"
+    }
+
     controller: CanalMidiaController {
         id: ctl
         screenData: page.screenData
@@ -25,6 +33,9 @@ ScreenPage {
         actions: [
             ActionButton {
                 objectName: "bu_favoritar"
+                text: "Favorita"
+                Accessible.checkable: true
+                Accessible.checked: ctl.favorito
                 iconSource: AppImages.icon(ctl.favorito ? "favorito_on" : "favorito_off")
                 onClicked: ctl.bu_favoritarClicked()
             }
@@ -63,12 +74,16 @@ ScreenPage {
                 anchors.fill: parent
                 model: ctl.listagem
                 selectedIndex: ctl.listagemIndex
+                accessibleName: "Canais e mídias"
 
                 delegate: IconItemRow {
                     objectName: "row" + index
                     rowIndex: index
                     summary: kind === "produtora"
                     title: descricao
+                    // The producer's summary row has no title of its own: the page's is its name.
+                    accessibleName: page.kindName(kind) + ": " + (descricao !== "" ? descricao : ctl.titulo)
+                    decorationName: summary ? "" : "Informações: seta para a direita"
                     message: mensagem
                     iconSource: icone
                     noImage: semImagem
@@ -82,7 +97,7 @@ ScreenPage {
                     onTapped: (fraction) => ctl.listagemTapped(index, fraction)
                 }
             }
-            BusyIndicator {
+            BusyRing {
                 objectName: "bi_busy"
                 anchors.centerIn: parent
                 running: ctl.bi_busy

@@ -9,6 +9,9 @@ ScreenPage {
     id: page
     objectName: "Configuracao"
 
+    firstFocus: menu
+    title: "Configurar"
+
     controller: ConfiguracaoController {
         id: ctl
         screenData: page.screenData
@@ -33,11 +36,13 @@ ScreenPage {
             Layout.fillWidth: true
             Layout.fillHeight: true
             ConfiguracaoListView {
+                id: menu
                 anchors.fill: parent
+                accessibleName: "Configurações"
                 model: ctl.listagem
                 onRowTapped: (row) => ctl.listagemTapped(row)
             }
-            BusyIndicator {
+            BusyRing {
                 objectName: "bi_busy"
                 anchors.centerIn: parent
                 running: ctl.bi_busy

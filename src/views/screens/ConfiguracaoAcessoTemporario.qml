@@ -9,6 +9,9 @@ ScreenPage {
     id: page
     objectName: "ConfiguracaoAcessoTemporario"
 
+    firstFocus: ti_senha_acesso_temporario
+    title: "Acesso Temporário"
+
     controller: ConfiguracaoAcessoTemporarioController {
         id: ctl
         screenData: page.screenData
@@ -98,7 +101,7 @@ ScreenPage {
         }
     }
     ConfiguracaoSemFoco { id: semFoco }
-    BusyIndicator {
+    BusyRing {
         objectName: "bi_busy"
         anchors.centerIn: parent
         running: ctl.bi_busy

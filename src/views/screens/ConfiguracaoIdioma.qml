@@ -9,6 +9,9 @@ ScreenPage {
     id: page
     objectName: "ConfiguracaoIdioma"
 
+    firstFocus: body.list
+    title: "Idioma Preferencial"
+
     controller: ConfiguracaoIdiomaController {
         id: ctl
         screenData: page.screenData
@@ -23,7 +26,9 @@ ScreenPage {
     }
 
     ConfiguracaoListaConteudo {
+        id: body
         anchors.fill: parent
+        listName: "Idiomas"
         ctl: ctl
         explicacao: "Escolha o idioma em que prefere ver o conteúdo das produtoras."
     }

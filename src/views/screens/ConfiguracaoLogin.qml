@@ -9,6 +9,9 @@ ScreenPage {
     id: page
     objectName: "ConfiguracaoLogin"
 
+    firstFocus: ch_restrito
+    title: "Usuário"
+
     controller: ConfiguracaoLoginController {
         id: ctl
         screenData: page.screenData
@@ -73,10 +76,20 @@ ScreenPage {
                     text: "Tenho usuário e senha de acesso restrito"
                     checked: ctl.ch_restrito
                     onToggled: ctl.ch_restrito = checked
-                    focusPolicy: Qt.NoFocus
+                    // Tab reaches it; a tap leaves the focus where it was. Enter toggles it as Space does.
+                    focusPolicy: Qt.TabFocus
+                    Accessible.role: Accessible.CheckBox
+                    Accessible.name: text
+                    Accessible.checkable: true
+                    Accessible.checked: checked
+                    Keys.onReturnPressed: { toggle(); toggled() }
+                    Keys.onEnterPressed: { toggle(); toggled() }
+                    FocusFrame {}
                 }
                 Label {
                     text: "Usuário"
+                    // The field below carries this name for a screen reader.
+                    Accessible.ignored: true
                     font.pixelSize: 14
                     color: "#b0b0b0"
                 }
@@ -86,6 +99,7 @@ ScreenPage {
                     Layout.fillWidth: true
                     Layout.preferredHeight: 40
                     prompt: "Nome de usuário"
+                    accessibleName: "Usuário"
                     returnKeyLabel: "next"
                     text: ctl.ti_usuario
                     onTextChanged: ctl.ti_usuario = text
@@ -94,6 +108,8 @@ ScreenPage {
                 }
                 Label {
                     text: "Senha"
+                    // The field below carries this name for a screen reader.
+                    Accessible.ignored: true
                     font.pixelSize: 14
                     color: "#b0b0b0"
                 }
@@ -103,6 +119,7 @@ ScreenPage {
                     Layout.fillWidth: true
                     Layout.preferredHeight: 40
                     prompt: "Senha"
+                    accessibleName: "Senha"
                     displayAsPassword: true
                     returnKeyLabel: "done"
                     text: ctl.ti_senha
@@ -119,7 +136,7 @@ ScreenPage {
         }
     }
     ConfiguracaoSemFoco { id: semFoco }
-    BusyIndicator {
+    BusyRing {
         objectName: "bi_busy"
         anchors.centerIn: parent
         running: ctl.bi_busy

@@ -9,6 +9,9 @@ ScreenPage {
     id: page
     objectName: "ConfiguracaoRede"
 
+    firstFocus: body.list
+    title: "Rede de Produtoras"
+
     controller: ConfiguracaoRedeController {
         id: ctl
         screenData: page.screenData
@@ -23,7 +26,9 @@ ScreenPage {
     }
 
     ConfiguracaoListaConteudo {
+        id: body
         anchors.fill: parent
+        listName: "Redes de produtoras"
         ctl: ctl
         explicacao: "Escolha a rede cujas produtoras o aplicativo vai oferecer."
         placeholderSource: AppImages.icon("produtora")

@@ -9,6 +9,9 @@ ScreenPage {
     id: page
     objectName: "MainView"
 
+    firstFocus: producers
+    title: "Favoritos"
+
     controller: MainViewController {
         id: ctl
         screenData: page.screenData
@@ -34,16 +37,19 @@ ScreenPage {
         actions: [
             ActionButton {
                 objectName: "bu_pesquisar"
+                text: "Pesquisar"
                 iconSource: AppImages.icon("pesquisar")
                 onClicked: ctl.bu_pesquisarClicked()
             },
             ActionButton {
                 objectName: "bu_configurar"
+                text: "Configurar"
                 iconSource: AppImages.icon("configurar")
                 onClicked: ctl.bu_configurarClicked()
             },
             ActionButton {
                 objectName: "bu_ajuda"
+                text: "Ajuda"
                 iconSource: AppImages.icon("ajuda")
                 onClicked: ctl.bu_ajudaClicked()
             }
@@ -65,10 +71,13 @@ ScreenPage {
             implicitHeight: visible ? updateText.implicitHeight + 16 : 0
             height: implicitHeight
             color: "#f9a825"
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: updateText.text
             Label {
                 id: updateText
                 anchors.fill: parent
                 anchors.margins: 8
+                Accessible.ignored: true
                 text: "Há uma nova versão do aplicativo. Atualize-o para aproveitar todos os recursos."
                 color: "black"
                 wrapMode: Text.Wrap
@@ -82,7 +91,9 @@ ScreenPage {
             Layout.fillHeight: true
 
             ProducerList {
+                id: producers
                 anchors.fill: parent
+                accessibleName: "Produtoras favoritas"
                 model: ctl.listagem
                 selectedIndex: ctl.listagemIndex
                 onRowTapped: (row) => ctl.listagemTapped(row)
@@ -116,7 +127,7 @@ ScreenPage {
                     horizontalAlignment: Text.AlignHCenter
                 }
             }
-            BusyIndicator {
+            BusyRing {
                 objectName: "bi_busy"
                 anchors.centerIn: parent
                 running: ctl.bi_busy
@@ -135,7 +146,12 @@ ScreenPage {
                 text: "Todas as produtoras"
                 icon.source: AppImages.icon("pesquisar")
                 icon.color: "transparent"
+                Accessible.role: Accessible.Button
+                Accessible.name: text
                 onClicked: ctl.bu_pesquisarExtraClicked()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                FocusFrame {}
             }
             AbstractButton {
                 objectName: "im_site"
@@ -144,7 +160,14 @@ ScreenPage {
                 anchors.verticalCenter: parent.verticalCenter
                 height: 48
                 width: siteRow.implicitWidth + 8
+                text: "Visite o site"
+                focusPolicy: Qt.TabFocus
+                Accessible.role: Accessible.Link
+                Accessible.name: text
                 onClicked: ctl.siteClicked()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                FocusFrame {}
                 contentItem: Row {
                     id: siteRow
                     spacing: 6
@@ -155,6 +178,7 @@ ScreenPage {
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     Label {
+                        Accessible.ignored: true
                         text: "Visite o site"
                         color: "#80cbc4"
                         font.pixelSize: 15

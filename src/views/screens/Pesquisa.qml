@@ -9,6 +9,9 @@ ScreenPage {
     id: page
     objectName: "Pesquisa"
 
+    firstFocus: producers
+    title: "Pesquisar"
+
     controller: PesquisaController {
         id: ctl
         screenData: page.screenData
@@ -40,6 +43,7 @@ ScreenPage {
             },
             ActionButton {
                 objectName: "bu_pesquisar"
+                text: "Pesquisar"
                 iconSource: AppImages.icon("pesquisar")
                 onClicked: ctl.bu_pesquisarClicked()
             }
@@ -64,12 +68,14 @@ ScreenPage {
             Layout.fillWidth: true
             Layout.fillHeight: true
             ProducerList {
+                id: producers
                 anchors.fill: parent
+                accessibleName: "Produtoras encontradas"
                 model: ctl.listagem
                 selectedIndex: ctl.listagemIndex
                 onRowTapped: (row) => ctl.listagemTapped(row)
             }
-            BusyIndicator {
+            BusyRing {
                 objectName: "bi_busy"
                 anchors.centerIn: parent
                 running: ctl.bi_busy
