@@ -17,7 +17,9 @@ class InstanceServer : public QObject {
     Q_OBJECT
 public:
     static constexpr int kPeerDeadlineMs = 3000;
-    static constexpr int kMaxPeers = 32;
+    // As many as a burst of launches on a busy machine may hold connected before their messages come in
+    // (a launch connects, then writes), and still a small share of the descriptors a process has.
+    static constexpr int kMaxPeers = 256;
     static constexpr int kBacklog = 256;
 
     explicit InstanceServer(QObject* parent = nullptr);

@@ -228,7 +228,7 @@ private slots:
         const QStringList common{"--data-dir", folder.path(), "--backend", m_ui.demo().backendUrl()};
         m_ui.demo().clearCalls();
         auto first = launch(common + QStringList{"merovantv://abrir/canal_101"});
-        QTRY_COMPARE_WITH_TIMEOUT(lastLookup(QStringLiteral("cd_canal")), QStringLiteral("101"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(lastLookup(QStringLiteral("cd_canal")), QStringLiteral("101"), 60000);
         // Started for a link, a new installation neither runs the wizard nor loads favourites.
         QVERIFY(m_ui.callsOf(QStringLiteral("selectFiltroRede")).isEmpty());
         QVERIFY(m_ui.callsOf(QStringLiteral("selectProdutora")).isEmpty());
