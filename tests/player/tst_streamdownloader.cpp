@@ -68,6 +68,9 @@ private:
     ScriptedReply* openFor(qint32 piece) const;
     QByteArray bodyFor(qint32 piece, double duration = 0, bool header = false) const;
     QList<qint32> openPieces() const;
+    // The same, in any order: requests moved off a server that stopped answering go out before the
+    // retry of the one whose deadline passed.
+    QSet<qint32> openPieceSet() const;
     // Moves the clock in 10 ms steps, handing every open request to serve first.
     void pump(qint64 ms, const std::function<void(ScriptedReply*)>& serve);
     void serveEveryPiece(ScriptedReply* reply) { reply->answer(200, bodyFor(pieceOf(reply))); }
@@ -127,6 +130,11 @@ QList<qint32> TestStreamDownloader::openPieces() const {
     return pieces;
 }
 
+QSet<qint32> TestStreamDownloader::openPieceSet() const {
+    const QList<qint32> pieces = openPieces();
+    return QSet<qint32>(pieces.cbegin(), pieces.cend());
+}
+
 void TestStreamDownloader::pump(qint64 ms, const std::function<void(ScriptedReply*)>& serve) {
     for (qint64 done = 0; done < ms; done += 10) {
         for (ScriptedReply* reply : m_http->open())
@@ -165,7 +173,7 @@ void TestStreamDownloader::headThenStartThenOnward() {
     QCOMPARE(m_downloader->downloadCount(), 3);
     // A success frees a slot and runs the scheduler at once.
     openFor(12)->answer(200, bodyFor(12));
-    QCOMPARE(openPieces(), (QList<qint32>{40, 13, 14}));
+    QCOMPARE(openPieceSet(), (QSet<qint32>{40, 13, 14}));
     // The first tries passed their deadlines on s1; the retries answered on s2, where new ones stay.
     QVERIFY2(m_http->last()->url.toString().startsWith("http://s2/live/3"),
              qPrintable(m_http->last()->url.toString()));
@@ -210,9 +218,9 @@ void TestStreamDownloader::gatesAfterNotYet() {
     QCOMPARE(openPieces(), (QList<qint32>{10, 11}));
     // With two in flight no third before t + 4L.
     m_clock->advance(t + 11999 - m_clock->elapsedMs());
-    QCOMPARE(openPieces(), (QList<qint32>{10, 11}));
+    QCOMPARE(openPieceSet(), (QSet<qint32>{10, 11}));
     m_clock->advance(1);
-    QCOMPARE(openPieces(), (QList<qint32>{10, 11, 12}));
+    QCOMPARE(openPieceSet(), (QSet<qint32>{10, 11, 12}));
 }
 
 void TestStreamDownloader::catchUpEstimate_data() {
