@@ -54,6 +54,8 @@ private slots:
     void failingServersAreAskedSeldom_data();
     void failingServersAreAskedSeldom();
     void serverBackOffsKeptByAddress();
+    void refusedServerStaysOutWhileOthersAnswer();
+    void silentCutMovesEveryRequestAtTheFirstDeadline();
 
 private:
     struct Started {
@@ -684,6 +686,70 @@ void TestStreamDownloader::serverBackOffsKeptByAddress() {
     QCOMPARE(m_http->requests.size(), asked);
     m_clock->advance(1);
     QVERIFY(m_http->requests.size() > asked);
+}
+
+void TestStreamDownloader::refusedServerStaysOutWhileOthersAnswer() {
+    // The first server listed refuses every connection; the two others answer, but every fourth
+    // request to each hangs until its deadline, so that requests move from one to the other and round
+    // the list. The refused server is asked at the start only, not whenever its back-off runs out.
+    m_downloader = make(Kind::ClosedChannel, {"http://s0/live", "http://s1/live", "http://s2/live"});
+    m_downloader->setMaxBufferTime(30);
+    start(3, 1, 2);
+    QHash<ScriptedReply*, bool> hangs;
+    QHash<QString, int> asked;
+    pump(60000, [&](ScriptedReply* reply) {
+        const QString server = serverOf(reply);
+        if (server == QLatin1String("s0"))
+            return reply->failConnection();
+        if (!hangs.contains(reply))
+            hangs[reply] = ++asked[server] % 4 == 0;
+        if (!hangs[reply])
+            serveEveryPiece(reply);
+        while (m_downloader->getNextPiece()) {
+        }
+    });
+    int toRefused = 0;
+    for (const QPointer<ScriptedReply>& reply : m_http->requests)
+        toRefused += reply && serverOf(reply) == QLatin1String("s0") ? 1 : 0;
+    QVERIFY2(toRefused <= StreamDownloader::MAX_IN_FLIGHT, qPrintable(QString::number(toRefused)));
+    QVERIFY(asked.value("s1") >= 4 && asked.value("s2") >= 4);
+}
+
+void TestStreamDownloader::silentCutMovesEveryRequestAtTheFirstDeadline() {
+    // The player takes a piece every piece length; the server in use stops answering without a word.
+    // When the first request to it passes its deadline, the other one in flight there is asked on the
+    // second server at once instead of waiting out its own deadline, and the first server is left.
+    m_downloader = make(Kind::ClosedChannel);
+    start(3, 1, 2);
+    bool cut = false;
+    qint64 nextTake = m_clock->elapsedMs();
+    const auto step = [&] {
+        for (ScriptedReply* reply : m_http->open())
+            if (!cut || serverOf(reply) == QLatin1String("s2"))
+                serveEveryPiece(reply);
+        if (m_clock->elapsedMs() >= nextTake && m_downloader->getNextPiece())
+            nextTake += 3000;
+        m_clock->advance(10);
+    };
+    while (m_clock->elapsedMs() < 20000)
+        step();
+    cut = true;
+    const auto abortedOnFirst = [&] {
+        for (const QPointer<ScriptedReply>& reply : m_http->requests)
+            if (reply && reply->aborted && serverOf(reply) == QLatin1String("s1"))
+                return true;
+        return false;
+    };
+    while (m_clock->elapsedMs() < 40000 && !abortedOnFirst())
+        step();
+    QVERIFY(abortedOnFirst());
+    QVERIFY(!m_http->open().isEmpty());
+    for (ScriptedReply* reply : m_http->open())
+        QCOMPARE(serverOf(reply), QString("s2"));
+    // The piece whose deadline passed follows 100 ms later, to the second server too.
+    m_clock->advance(StreamDownloader::TIMEOUT_RETRY_MS);
+    for (ScriptedReply* reply : m_http->open())
+        QCOMPARE(serverOf(reply), QString("s2"));
 }
 
 QTEST_GUILESS_MAIN(TestStreamDownloader)
