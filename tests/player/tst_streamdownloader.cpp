@@ -56,6 +56,7 @@ private slots:
     void serverBackOffsKeptByAddress();
     void refusedServerStaysOutWhileOthersAnswer();
     void silentCutMovesEveryRequestAtTheFirstDeadline();
+    void reconnectionStartsOnTheServerThatAnswered();
 
 private:
     struct Started {
@@ -750,6 +751,21 @@ void TestStreamDownloader::silentCutMovesEveryRequestAtTheFirstDeadline() {
     m_clock->advance(StreamDownloader::TIMEOUT_RETRY_MS);
     for (ScriptedReply* reply : m_http->open())
         QCOMPARE(serverOf(reply), QString("s2"));
+}
+
+void TestStreamDownloader::reconnectionStartsOnTheServerThatAnswered() {
+    // The table handed over says the first server listed failed again and again and the second one
+    // answered: the next downloader starts on the second, even once the first one's wait is over.
+    auto backOffs = std::make_shared<StreamDownloader::ServerBackOffs>();
+    for (int failure = 0; failure < 8; ++failure)
+        (*backOffs)["http://s1/live"].failed(m_clock->elapsedMs());
+    (*backOffs)["http://s2/live"].succeeded();
+    m_clock->advance(ServerBackOff::MAX_MS);
+    m_downloader = make(Kind::ClosedChannel);
+    m_downloader->shareServerBackOffs(backOffs);
+    start(3, 1, 2);
+    QCOMPARE(serverOf(m_http->last()), QString("s2"));
+    QCOMPARE(m_downloader->indexUrl(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestStreamDownloader)

@@ -50,6 +50,9 @@ void StreamDownloader::start(int pieceSeconds, qint32 randomStartId, qint32 head
     m_lastEpoch = m_downloadSession;
     m_nextDownloadPiece = -1;
     m_nextReturnPiece = -1;
+    // A reconnection starts on the server that failed least lately, not on one that the last downloader
+    // found failing.
+    m_indexUrl = leastFailing(0, int(m_streamUrl.size()), false).value_or(0);
     m_downloadTimer = TimeSource::instance().createTimer(this);
     m_downloadTimer->setSingleShot(true);
     connect(m_downloadTimer, &Timer::timeout, this, &StreamDownloader::onTick);
@@ -222,19 +225,20 @@ bool StreamDownloader::serverAllows(int serverIndex) const {
 std::optional<int> StreamDownloader::serverToAsk() const {
     if (serverAllows(m_indexUrl))
         return m_indexUrl;
-    return leastFailing(m_indexUrl, true);
+    return leastFailing(m_indexUrl + 1, int(m_streamUrl.size()) - 1, true);
 }
 
-// Of the servers other than except, the one whose last request answered, else the one with the shortest
-// back-off, so that a server that keeps failing (a closed port listed first, a host cut off) stays out
-// while another one answers, however often its own back-off runs out. Ties go to the next ones in the
-// list after except. With mayAskNow, only servers that may be asked now count.
-std::optional<int> StreamDownloader::leastFailing(int except, bool mayAskNow) const {
+// Of the servers from the one at index from on, round the list for that many, the one whose last
+// request answered, else the one with the shortest back-off, so that a server that keeps failing (a
+// closed port listed first, a host cut off) stays out while another one answers, however often its own
+// back-off runs out. Ties go to the first in that order. With mayAskNow, only servers that may be asked
+// now count.
+std::optional<int> StreamDownloader::leastFailing(int from, int servers, bool mayAskNow) const {
     const int count = int(m_streamUrl.size());
     std::optional<int> best;
     qint64 bestBackOff = 0;
-    for (int step = 1; step < count; ++step) {
-        const int index = (except + step) % count;
+    for (int step = 0; step < servers; ++step) {
+        const int index = (from + step) % count;
         const ServerBackOff backOff = m_serverBackOffs->value(m_streamUrl[index]);
         if ((mayAskNow && !backOff.allows(now())) || (best && backOff.currentMs() >= bestBackOff))
             continue;
@@ -359,7 +363,7 @@ void StreamDownloader::serverAnswered(int serverIndex) {
 void StreamDownloader::leaveServer(int serverIndex) {
     if (m_streamUrl.isEmpty() || serverIndex != m_indexUrl)
         return;
-    m_indexUrl = leastFailing(m_indexUrl, false).value_or(m_indexUrl);
+    m_indexUrl = leastFailing(m_indexUrl + 1, int(m_streamUrl.size()) - 1, false).value_or(m_indexUrl);
 }
 
 void StreamDownloader::retryLater(qint32 piece, qint64 epoch, qint64 delayMs) {

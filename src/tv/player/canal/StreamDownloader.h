@@ -114,7 +114,7 @@ private:
     qint64 piecesNotHandedOut() const;
     void startDownload(qint32 piece, qint64 epoch, bool retry);
     std::optional<int> serverToAsk() const;
-    std::optional<int> leastFailing(int except, bool mayAskNow) const;
+    std::optional<int> leastFailing(int from, int servers, bool mayAskNow) const;
     void waitForServer(qint32 piece, qint64 epoch, bool retry);
     qint64 deadlineMs(bool retry) const;
     QString pieceUrl(int serverIndex, qint32 piece, qint32 skip) const;
