@@ -54,6 +54,9 @@ private slots:
     void failingServersAreAskedSeldom_data();
     void failingServersAreAskedSeldom();
     void serverBackOffsKeptByAddress();
+    void refusedServerStaysOutWhileOthersAnswer();
+    void silentCutMovesEveryRequestAtTheFirstDeadline();
+    void reconnectionStartsOnTheServerThatAnswered();
 
 private:
     struct Started {
@@ -68,6 +71,9 @@ private:
     ScriptedReply* openFor(qint32 piece) const;
     QByteArray bodyFor(qint32 piece, double duration = 0, bool header = false) const;
     QList<qint32> openPieces() const;
+    // The same, in any order: requests moved off a server that stopped answering go out before the
+    // retry of the one whose deadline passed.
+    QSet<qint32> openPieceSet() const;
     // Moves the clock in 10 ms steps, handing every open request to serve first.
     void pump(qint64 ms, const std::function<void(ScriptedReply*)>& serve);
     void serveEveryPiece(ScriptedReply* reply) { reply->answer(200, bodyFor(pieceOf(reply))); }
@@ -127,6 +133,11 @@ QList<qint32> TestStreamDownloader::openPieces() const {
     return pieces;
 }
 
+QSet<qint32> TestStreamDownloader::openPieceSet() const {
+    const QList<qint32> pieces = openPieces();
+    return QSet<qint32>(pieces.cbegin(), pieces.cend());
+}
+
 void TestStreamDownloader::pump(qint64 ms, const std::function<void(ScriptedReply*)>& serve) {
     for (qint64 done = 0; done < ms; done += 10) {
         for (ScriptedReply* reply : m_http->open())
@@ -165,7 +176,7 @@ void TestStreamDownloader::headThenStartThenOnward() {
     QCOMPARE(m_downloader->downloadCount(), 3);
     // A success frees a slot and runs the scheduler at once.
     openFor(12)->answer(200, bodyFor(12));
-    QCOMPARE(openPieces(), (QList<qint32>{40, 13, 14}));
+    QCOMPARE(openPieceSet(), (QSet<qint32>{40, 13, 14}));
     // The first tries passed their deadlines on s1; the retries answered on s2, where new ones stay.
     QVERIFY2(m_http->last()->url.toString().startsWith("http://s2/live/3"),
              qPrintable(m_http->last()->url.toString()));
@@ -210,9 +221,9 @@ void TestStreamDownloader::gatesAfterNotYet() {
     QCOMPARE(openPieces(), (QList<qint32>{10, 11}));
     // With two in flight no third before t + 4L.
     m_clock->advance(t + 11999 - m_clock->elapsedMs());
-    QCOMPARE(openPieces(), (QList<qint32>{10, 11}));
+    QCOMPARE(openPieceSet(), (QSet<qint32>{10, 11}));
     m_clock->advance(1);
-    QCOMPARE(openPieces(), (QList<qint32>{10, 11, 12}));
+    QCOMPARE(openPieceSet(), (QSet<qint32>{10, 11, 12}));
 }
 
 void TestStreamDownloader::catchUpEstimate_data() {
@@ -676,6 +687,85 @@ void TestStreamDownloader::serverBackOffsKeptByAddress() {
     QCOMPARE(m_http->requests.size(), asked);
     m_clock->advance(1);
     QVERIFY(m_http->requests.size() > asked);
+}
+
+void TestStreamDownloader::refusedServerStaysOutWhileOthersAnswer() {
+    // The first server listed refuses every connection; the two others answer, but every fourth
+    // request to each hangs until its deadline, so that requests move from one to the other and round
+    // the list. The refused server is asked at the start only, not whenever its back-off runs out.
+    m_downloader = make(Kind::ClosedChannel, {"http://s0/live", "http://s1/live", "http://s2/live"});
+    m_downloader->setMaxBufferTime(30);
+    start(3, 1, 2);
+    QHash<ScriptedReply*, bool> hangs;
+    QHash<QString, int> asked;
+    pump(60000, [&](ScriptedReply* reply) {
+        const QString server = serverOf(reply);
+        if (server == QLatin1String("s0"))
+            return reply->failConnection();
+        if (!hangs.contains(reply))
+            hangs[reply] = ++asked[server] % 4 == 0;
+        if (!hangs[reply])
+            serveEveryPiece(reply);
+        while (m_downloader->getNextPiece()) {
+        }
+    });
+    int toRefused = 0;
+    for (const QPointer<ScriptedReply>& reply : m_http->requests)
+        toRefused += reply && serverOf(reply) == QLatin1String("s0") ? 1 : 0;
+    QVERIFY2(toRefused <= StreamDownloader::MAX_IN_FLIGHT, qPrintable(QString::number(toRefused)));
+    QVERIFY(asked.value("s1") >= 4 && asked.value("s2") >= 4);
+}
+
+void TestStreamDownloader::silentCutMovesEveryRequestAtTheFirstDeadline() {
+    // The player takes a piece every piece length; the server in use stops answering without a word.
+    // When the first request to it passes its deadline, the other one in flight there is asked on the
+    // second server at once instead of waiting out its own deadline, and the first server is left.
+    m_downloader = make(Kind::ClosedChannel);
+    start(3, 1, 2);
+    bool cut = false;
+    qint64 nextTake = m_clock->elapsedMs();
+    const auto step = [&] {
+        for (ScriptedReply* reply : m_http->open())
+            if (!cut || serverOf(reply) == QLatin1String("s2"))
+                serveEveryPiece(reply);
+        if (m_clock->elapsedMs() >= nextTake && m_downloader->getNextPiece())
+            nextTake += 3000;
+        m_clock->advance(10);
+    };
+    while (m_clock->elapsedMs() < 20000)
+        step();
+    cut = true;
+    const auto abortedOnFirst = [&] {
+        for (const QPointer<ScriptedReply>& reply : m_http->requests)
+            if (reply && reply->aborted && serverOf(reply) == QLatin1String("s1"))
+                return true;
+        return false;
+    };
+    while (m_clock->elapsedMs() < 40000 && !abortedOnFirst())
+        step();
+    QVERIFY(abortedOnFirst());
+    QVERIFY(!m_http->open().isEmpty());
+    for (ScriptedReply* reply : m_http->open())
+        QCOMPARE(serverOf(reply), QString("s2"));
+    // The piece whose deadline passed follows 100 ms later, to the second server too.
+    m_clock->advance(StreamDownloader::TIMEOUT_RETRY_MS);
+    for (ScriptedReply* reply : m_http->open())
+        QCOMPARE(serverOf(reply), QString("s2"));
+}
+
+void TestStreamDownloader::reconnectionStartsOnTheServerThatAnswered() {
+    // The table handed over says the first server listed failed again and again and the second one
+    // answered: the next downloader starts on the second, even once the first one's wait is over.
+    auto backOffs = std::make_shared<StreamDownloader::ServerBackOffs>();
+    for (int failure = 0; failure < 8; ++failure)
+        (*backOffs)["http://s1/live"].failed(m_clock->elapsedMs());
+    (*backOffs)["http://s2/live"].succeeded();
+    m_clock->advance(ServerBackOff::MAX_MS);
+    m_downloader = make(Kind::ClosedChannel);
+    m_downloader->shareServerBackOffs(backOffs);
+    start(3, 1, 2);
+    QCOMPARE(serverOf(m_http->last()), QString("s2"));
+    QCOMPARE(m_downloader->indexUrl(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestStreamDownloader)

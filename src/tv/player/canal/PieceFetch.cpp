@@ -31,6 +31,13 @@ void PieceFetch::onProgress(qint64 loaded, qint64 total) {
     m_deadline->start(left + qint64(std::llround(EXTEND_WHEN_LEFT * m_deadlineMs)));
 }
 
+void PieceFetch::cancel() {
+    m_done = nullptr;
+    m_deadline->stop();
+    m_reply->abort();
+    deleteLater();
+}
+
 void PieceFetch::onDeadline() {
     m_reply->abort();
     answer(Outcome::DeadlinePassed);

@@ -39,6 +39,9 @@ public:
     PieceFetch(HttpGetter& http, const QUrl& url, qint64 deadlineMs, qint64 maxBodyBytes, Done done,
                QObject* parent);
 
+    // Aborts the request without an answer: its piece has been asked elsewhere.
+    void cancel();
+
 private:
     void onProgress(qint64 loaded, qint64 total);
     void onDeadline();

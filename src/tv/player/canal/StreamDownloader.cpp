@@ -50,6 +50,9 @@ void StreamDownloader::start(int pieceSeconds, qint32 randomStartId, qint32 head
     m_lastEpoch = m_downloadSession;
     m_nextDownloadPiece = -1;
     m_nextReturnPiece = -1;
+    // A reconnection starts on the server that failed least lately, not on one that the last downloader
+    // found failing.
+    m_indexUrl = leastFailing(0, int(m_streamUrl.size()), false).value_or(0);
     m_downloadTimer = TimeSource::instance().createTimer(this);
     m_downloadTimer->setSingleShot(true);
     connect(m_downloadTimer, &Timer::timeout, this, &StreamDownloader::onTick);
@@ -66,6 +69,7 @@ void StreamDownloader::stop() {
     }
     m_downloadSession = -1;
     m_pieces.clear();
+    m_inFlight.clear();
     m_lastServerEmpty = -1;
     if (m_startReturn) {
         const AsyncReturn pending = std::move(*m_startReturn);
@@ -216,16 +220,32 @@ bool StreamDownloader::serverAllows(int serverIndex) const {
            m_serverBackOffs->value(m_streamUrl[serverIndex]).allows(now());
 }
 
-// The server in use, unless it still waits out a failure: then the next one in the list that may be
-// asked. None while every server waits.
+// The server in use, unless it still waits out a failure: then, of the others that may be asked, the
+// one that failed least lately (see leastFailing).
 std::optional<int> StreamDownloader::serverToAsk() const {
+    if (serverAllows(m_indexUrl))
+        return m_indexUrl;
+    return leastFailing(m_indexUrl + 1, int(m_streamUrl.size()) - 1, true);
+}
+
+// Of the servers from the one at index from on, round the list for that many, the one whose last
+// request answered, else the one with the shortest back-off, so that a server that keeps failing (a
+// closed port listed first, a host cut off) stays out while another one answers, however often its own
+// back-off runs out. Ties go to the first in that order. With mayAskNow, only servers that may be asked
+// now count.
+std::optional<int> StreamDownloader::leastFailing(int from, int servers, bool mayAskNow) const {
     const int count = int(m_streamUrl.size());
-    for (int step = 0; step < count; ++step) {
-        const int index = (m_indexUrl + step) % count;
-        if (serverAllows(index))
-            return index;
+    std::optional<int> best;
+    qint64 bestBackOff = 0;
+    for (int step = 0; step < servers; ++step) {
+        const int index = (from + step) % count;
+        const ServerBackOff backOff = m_serverBackOffs->value(m_streamUrl[index]);
+        if ((mayAskNow && !backOff.allows(now())) || (best && backOff.currentMs() >= bestBackOff))
+            continue;
+        best = index;
+        bestBackOff = backOff.currentMs();
     }
-    return std::nullopt;
+    return best;
 }
 
 // Every server failed a moment ago: the try waits, holding its slot, until the first of them may be
@@ -247,7 +267,8 @@ QString StreamDownloader::pieceUrl(int serverIndex, qint32 piece, qint32 skip) c
 
 void StreamDownloader::downloadPiece(qint32 piece, int serverIndex, qint64 deadlineMs, qint32 skip,
                                      qint64 epoch) {
-    new PieceFetch(
+    m_inFlight[piece].serverIndex = serverIndex;
+    m_inFlight[piece].fetch = new PieceFetch(
         m_http, QUrl(pieceUrl(serverIndex, piece, skip)), deadlineMs, maxBodyBytes(),
         [this, piece, epoch, serverIndex](const PieceFetch::Answer& answer) {
             pieceAnswered(piece, epoch, serverIndex, answer);
@@ -261,14 +282,17 @@ void StreamDownloader::pieceAnswered(qint32 number, qint64 epoch, int serverInde
         --m_downloadCount;
         return;
     }
+    m_inFlight.remove(number);
     switch (answer.outcome) {
     case PieceFetch::Outcome::DeadlinePassed:
         serverFailed(serverIndex, true);
         m_lastBitrate = 0;
+        moveOffServer(serverIndex, epoch);
         return retryLater(number, epoch, TIMEOUT_RETRY_MS);
     case PieceFetch::Outcome::ConnectionFailed:
         // A server that is not there is left as one whose deadline passed, at once.
         serverFailed(serverIndex, true);
+        moveOffServer(serverIndex, epoch);
         return retryLater(number, epoch, TIMEOUT_RETRY_MS);
     case PieceFetch::Outcome::TooLarge:
         // No piece is that large: the server is broken, and asking it again would cost the same. The
@@ -305,6 +329,28 @@ void StreamDownloader::serverFailed(int serverIndex, bool leave) {
         leaveServer(serverIndex);
 }
 
+// A server that did not answer in time or could not be reached will not answer the other requests in
+// flight to it either: waiting out each one's own deadline would hold every slot there while the
+// player's buffer runs dry. They are asked at once elsewhere, each keeping its slot; with nowhere else to
+// go they stay.
+void StreamDownloader::moveOffServer(int serverIndex, qint64 epoch) {
+    if (!serverToAsk())
+        return;
+    const QString server = m_streamUrl[serverIndex];
+    QList<qint32> moved;
+    for (auto it = m_inFlight.begin(); it != m_inFlight.end();) {
+        if (m_streamUrl[it->serverIndex] == server) {
+            it->fetch->cancel();
+            moved << it.key();
+            it = m_inFlight.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const qint32 piece : moved)
+        startDownload(piece, epoch, true);
+}
+
 // New requests stay on the server that answered: going back to the first one in the list would send
 // every new piece to a server that may just have failed, to wait out its deadline there again.
 void StreamDownloader::serverAnswered(int serverIndex) {
@@ -317,7 +363,7 @@ void StreamDownloader::serverAnswered(int serverIndex) {
 void StreamDownloader::leaveServer(int serverIndex) {
     if (m_streamUrl.isEmpty() || serverIndex != m_indexUrl)
         return;
-    m_indexUrl = (m_indexUrl + 1) % int(m_streamUrl.size());
+    m_indexUrl = leastFailing(m_indexUrl + 1, int(m_streamUrl.size()) - 1, false).value_or(m_indexUrl);
 }
 
 void StreamDownloader::retryLater(qint32 piece, qint64 epoch, qint64 delayMs) {

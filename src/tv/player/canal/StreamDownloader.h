@@ -114,6 +114,7 @@ private:
     qint64 piecesNotHandedOut() const;
     void startDownload(qint32 piece, qint64 epoch, bool retry);
     std::optional<int> serverToAsk() const;
+    std::optional<int> leastFailing(int from, int servers, bool mayAskNow) const;
     void waitForServer(qint32 piece, qint64 epoch, bool retry);
     qint64 deadlineMs(bool retry) const;
     QString pieceUrl(int serverIndex, qint32 piece, qint32 skip) const;
@@ -124,6 +125,7 @@ private:
     void pieceArrived(const CanalPiecePtr& piece);
     void measureSpeed(qint64 bytes, qint64 elapsedMs);
     void serverFailed(int serverIndex, bool leave);
+    void moveOffServer(int serverIndex, qint64 epoch);
     void serverAnswered(int serverIndex);
     void leaveServer(int serverIndex);
     void forgetHandedOut(qint64 below);
@@ -146,6 +148,12 @@ private:
     double m_maxBufferSeconds = 0;
 
     QMap<qint32, CanalPiecePtr> m_pieces;
+    // The requests of this epoch in flight, by piece, with the server each went to.
+    struct InFlight {
+        PieceFetch* fetch = nullptr;
+        int serverIndex = 0;
+    };
+    QHash<qint32, InFlight> m_inFlight;
     int m_indexUrl = 0;
     std::shared_ptr<ServerBackOffs> m_serverBackOffs = std::make_shared<ServerBackOffs>();
     int m_downloadCount = 0;
