@@ -5,6 +5,9 @@
 #include "platform/time/TimeSource.h"
 #include "platform/video/VideoConnection.h"
 
+#include <QRandomGenerator>
+#include <limits>
+
 PlayerBase::PlayerBase(KeepAlive::State& keepAliveState, bool live, QObject* parent)
     : QObject(parent), m_keepAlive(keepAliveState, live, this) {
     connect(&m_keepAlive, &KeepAlive::sent, this, [this] {
@@ -87,6 +90,12 @@ double PlayerBase::bufferFill() const {
 }
 
 // --- keep-alive
+
+void PlayerBase::drawNrMaquina() {
+    // bounded() excludes its upper end.
+    m_nrMaquina =
+        QRandomGenerator::global()->bounded(qint64(1), qint64(std::numeric_limits<qint32>::max()) + 1);
+}
 
 void PlayerBase::checkPing(bool final) {
     if (final)

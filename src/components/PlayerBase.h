@@ -66,6 +66,8 @@ public:
     double aspect() const { return m_aspect; }
     bool barraVisible() const { return m_barraVisible; }
     int keepalives() const { return m_keepalives; }
+    // The number this viewing reports itself under, drawn at its start (0 before).
+    qint64 nr_maquina() const { return m_nrMaquina; }
 
     virtual bool isPlaying() const = 0;
     virtual bool hasVideo() const = 0;
@@ -115,6 +117,8 @@ protected:
     // Device stays awake while a player plays on screen.
     void keepAwake(bool awake);
     static void useLoadingBarSettings(int fps, int quality);
+    // A new viewing's number: any positive 32-bit value, 2147483647 included.
+    void drawNrMaquina();
 
     template <class Owner> Timer* newTimer(bool singleShot, void (Owner::*slot)()) {
         Timer* timer = createTimer(singleShot);
@@ -126,6 +130,7 @@ protected:
     bool m_killed = false;
     // Every connect gets its own number, so that what the previous one left pending is dropped.
     quint64 m_attempt = 0;
+    qint64 m_nrMaquina = 0;
     VideoConnection* m_connection = nullptr;
     VideoStream* m_stream = nullptr;
     KeepAlive m_keepAlive;

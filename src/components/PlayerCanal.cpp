@@ -14,12 +14,10 @@
 #include "tv/player/canal/StreamDownloader.h"
 #include "tv/util/MediaError.h"
 
-#include <QRandomGenerator>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
 namespace {
 // A real number of a reply ("2", "2.5" or "2,5"); 0 when it is none.
@@ -78,8 +76,7 @@ void PlayerCanal::tocaCanalCodigo(const QString& cd_canal) {
 void PlayerCanal::tocaCanal(const QDomElement& item) {
     m_xmlCanal = item;
     m_cdCanal = attribute(item, "cd_canal");
-    m_nrMaquina =
-        QRandomGenerator::global()->bounded(qint64(1), qint64(std::numeric_limits<qint32>::max()) + 1);
+    drawNrMaquina();
     keepAwake(true);
     useLoadingBarSettings(LOADING_BAR_FPS, LOADING_BAR_QUALITY);
     buscaCanal();

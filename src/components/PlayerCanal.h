@@ -194,7 +194,6 @@ private:
 
     QDomElement m_xmlCanal;
     QString m_cdCanal;
-    qint64 m_nrMaquina = 0;
     bool m_audioOnly = false;
     bool m_isMp4 = true;
     bool m_canalAberto = false;

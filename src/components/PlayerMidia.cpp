@@ -8,10 +8,8 @@
 #include "tv/util/MediaError.h"
 #include "tv/util/flv/FLVConverter.h"
 
-#include <QRandomGenerator>
 #include <QTextStream>
 #include <cmath>
-#include <limits>
 
 PlayerMidia::PlayerMidia(QObject* parent)
     : PlayerBase(keepAliveState, false, parent), m_flvConverter(std::make_unique<FLVConverter>()) {
@@ -74,8 +72,7 @@ void PlayerMidia::tocaMidiaCodigo(const QString& cd_midia) {
 
 void PlayerMidia::tocaMidia(const QDomElement& item) {
     m_cd_midia = item.attribute(QStringLiteral("cd_midia"));
-    m_nr_maquina =
-        QRandomGenerator::global()->bounded(qint64(1), qint64(std::numeric_limits<qint32>::max()) + 1);
+    drawNrMaquina();
     keepAwake(true);
     useLoadingBarSettings(LOADING_BAR_FPS, LOADING_BAR_QUALITY);
     buscaMidia();
@@ -99,7 +96,7 @@ void PlayerMidia::buscaMidiaResult(const BackendResponsePtr& response) {
         return showError(problem);
     m_midia = std::move(midia);
     m_isMp4 = m_midia->isMp4;
-    m_keepAlive.setSubject({m_nr_maquina, Conteudo::Item::Midia, QString::number(m_midia->cd_midia),
+    m_keepAlive.setSubject({m_nrMaquina, Conteudo::Item::Midia, QString::number(m_midia->cd_midia),
                             QString::number(m_midia->cd_produtora), QStringLiteral("0")});
     m_chosenIndex = 0;
     for (int i = 0; i < m_midia->streams.size(); ++i)

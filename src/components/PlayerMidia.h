@@ -169,7 +169,6 @@ public:
     bool ending() const { return m_ending; }
     int downloadWorkers() const;
     bool feeding() const { return m_feedTimer != nullptr; }
-    qint64 nr_maquina() const { return m_nr_maquina; }
     const MidiaPieceTable& pieceTable() const { return m_pieces->table(); }
 
 signals:
@@ -229,7 +228,6 @@ private:
     static inline qint64 s_memoryBudget = DEFAULT_MEMORY_BUDGET;
 
     QString m_cd_midia;
-    qint64 m_nr_maquina = 0;
     std::shared_ptr<const Midia> m_midia;
     bool m_isMp4 = false;
     const MidiaStream* m_formato = nullptr;
