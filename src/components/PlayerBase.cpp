@@ -158,7 +158,7 @@ void PlayerBase::setBarraVisible(bool visible) {
 
 // --- the screen's status ring
 
-void PlayerBase::useLoadingBarSettings(int fps, int quality) {
-    LoadingBar::setFps(fps);
-    LoadingBar::setQuality(quality);
+void PlayerBase::useLoadingBarSettings() {
+    LoadingBar::setFps(LOADING_BAR_FPS);
+    LoadingBar::setQuality(LOADING_BAR_QUALITY);
 }

@@ -49,6 +49,9 @@ public:
     static inline const QString STREAM_FAILED = QStringLiteral("Transmissão não disponível...");
 
     static constexpr qint64 BAR_HIDE_MS = 5000;
+    // The status ring's class-wide animation settings while a player runs.
+    static constexpr int LOADING_BAR_FPS = 30;
+    static constexpr int LOADING_BAR_QUALITY = 25;
 
     // Without window or sound device: the engine presents on the clock (the tool, tests).
     void setHeadless(bool headless) { m_headless = headless; }
@@ -116,7 +119,7 @@ protected:
     void checkPing(bool final);
     // Device stays awake while a player plays on screen.
     void keepAwake(bool awake);
-    static void useLoadingBarSettings(int fps, int quality);
+    static void useLoadingBarSettings();
     // A new viewing's number: any positive 32-bit value, 2147483647 included.
     void drawNrMaquina();
 

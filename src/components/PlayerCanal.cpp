@@ -78,7 +78,7 @@ void PlayerCanal::tocaCanal(const QDomElement& item) {
     m_cdCanal = attribute(item, "cd_canal");
     drawNrMaquina();
     keepAwake(true);
-    useLoadingBarSettings(LOADING_BAR_FPS, LOADING_BAR_QUALITY);
+    useLoadingBarSettings();
     buscaCanal();
 }
 

@@ -78,9 +78,6 @@ public:
     // The range of the channel's buffer times that the player plays with, in seconds.
     static constexpr double MIN_BUFFER_SECONDS = 0.5;
     static constexpr double MAX_BUFFER_SECONDS = StreamDownloader::MAX_BUFFER_SECONDS;
-    // The status ring's class-wide animation settings while a live player runs.
-    static constexpr int LOADING_BAR_FPS = 30;
-    static constexpr int LOADING_BAR_QUALITY = 25;
 
     // Class-wide: held once for all live players, from one to the next.
     static inline double minBufferTime = 0;

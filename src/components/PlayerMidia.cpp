@@ -74,7 +74,7 @@ void PlayerMidia::tocaMidia(const QDomElement& item) {
     m_cd_midia = item.attribute(QStringLiteral("cd_midia"));
     drawNrMaquina();
     keepAwake(true);
-    useLoadingBarSettings(LOADING_BAR_FPS, LOADING_BAR_QUALITY);
+    useLoadingBarSettings();
     buscaMidia();
 }
 

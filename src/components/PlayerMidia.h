@@ -94,9 +94,6 @@ public:
     static constexpr qint64 DEFAULT_MEMORY_BUDGET = 128LL * 1024 * 1024;
     // The preferred format code: 0, which nothing changes.
     static constexpr int PREFERRED_FORMAT = 0;
-    // The status ring's class-wide animation settings while an on-demand player runs.
-    static constexpr int LOADING_BAR_FPS = 30;
-    static constexpr int LOADING_BAR_QUALITY = 25;
 
     // The shared status texts under this player's names.
     static inline const QString& CARREGANDO = LOADING;
