@@ -156,6 +156,20 @@ void PlayerBase::setBarraVisible(bool visible) {
     emit barraVisibleChanged();
 }
 
+// --- the status refresh
+
+void PlayerBase::startRefreshTimer() {
+    if (m_refreshTimer)
+        return;
+    m_refreshTimer = newTimer(false, &PlayerBase::refreshStatus);
+    m_refreshTimer->start(REFRESH_MS);
+}
+
+void PlayerBase::stopRefreshTimer() {
+    if (m_refreshTimer)
+        m_refreshTimer->stop();
+}
+
 // --- the screen's status ring
 
 void PlayerBase::useLoadingBarSettings() {

@@ -49,6 +49,8 @@ public:
     static inline const QString STREAM_FAILED = QStringLiteral("Transmissão não disponível...");
 
     static constexpr qint64 BAR_HIDE_MS = 5000;
+    // How often the status readings (loading percent, clock, slider, statistics) are refreshed.
+    static constexpr qint64 REFRESH_MS = 200;
     // The status ring's class-wide animation settings while a player runs.
     static constexpr int LOADING_BAR_FPS = 30;
     static constexpr int LOADING_BAR_QUALITY = 25;
@@ -98,6 +100,8 @@ protected:
     virtual void viewingLimitReached() = 0;
     // The engine reported a new picture size (the aspect is already set).
     virtual void pictureResized() {}
+    // Every REFRESH_MS once the refresh runs: the readings the screen shows are taken again.
+    virtual void refreshStatus() = 0;
 
     // A new engine connection for a new attempt (what the previous one left pending is dropped);
     // its connect is up to the caller.
@@ -120,6 +124,9 @@ protected:
     // Device stays awake while a player plays on screen.
     void keepAwake(bool awake);
     static void useLoadingBarSettings();
+    // The status refresh, from now until stopped (a second start changes nothing).
+    void startRefreshTimer();
+    void stopRefreshTimer();
     // A new viewing's number: any positive 32-bit value, 2147483647 included.
     void drawNrMaquina();
 
@@ -138,6 +145,7 @@ protected:
     VideoStream* m_stream = nullptr;
     KeepAlive m_keepAlive;
     Timer* m_barraTimer = nullptr;
+    Timer* m_refreshTimer = nullptr;
 
 private:
     Timer* createTimer(bool singleShot);

@@ -118,7 +118,7 @@ void PlayerCanal::canalFound(const QDomElement& canal) {
     emit signalChanged();
     if (m_streamUrl.isEmpty())
         return showError(NO_SERVER);
-    startStyleTimer();
+    startRefreshTimer();
     TimeSource::instance().callLater(this, CONNECT_DELAY_MS, [this] {
         if (!m_killed)
             bu_conectar_click();
@@ -256,8 +256,7 @@ void PlayerCanal::kill() {
     keepAwake(false);
     cancelBufferTimeout();
     videoDisconnect();
-    if (m_styleTimer)
-        m_styleTimer->stop();
+    stopRefreshTimer();
     if (m_barraTimer)
         m_barraTimer->stop();
 }
@@ -575,14 +574,7 @@ void PlayerCanal::setDebugVisible(bool visible) {
         return;
     m_debugVisible = visible;
     emit debugVisibleChanged();
-    styleTimerRun();
-}
-
-void PlayerCanal::startStyleTimer() {
-    if (m_styleTimer)
-        return;
-    m_styleTimer = newTimer(false, &PlayerCanal::styleTimerRun);
-    m_styleTimer->start(REFRESH_MS);
+    refreshStatus();
 }
 
 std::optional<QDateTime> PlayerCanal::clockValue() const {
@@ -606,7 +598,7 @@ QString PlayerCanal::statistics() const {
     return PlayerStatistics::lb_debug(readings);
 }
 
-void PlayerCanal::styleTimerRun() {
+void PlayerCanal::refreshStatus() {
     if (!m_stream)
         return;
     if (m_debugVisible)

@@ -74,7 +74,6 @@ public:
     static constexpr qint64 SEEK_SETTLE_MS = 500;
     static constexpr qint64 FEED_MS = 200;
     static constexpr qint64 BUFFER_TIMEOUT_MS = 15000;
-    static constexpr qint64 REFRESH_MS = 200;
     // The range of the channel's buffer times that the player plays with, in seconds.
     static constexpr double MIN_BUFFER_SECONDS = 0.5;
     static constexpr double MAX_BUFFER_SECONDS = StreamDownloader::MAX_BUFFER_SECONDS;
@@ -183,10 +182,9 @@ private:
     void showError(const QString& text);
     void showNewVideo(const CanalPiece& piece);
     void setVolume(double volume);
-    void styleTimerRun();
+    void refreshStatus() override;
     std::optional<QDateTime> clockValue() const;
     QString statistics() const;
-    void startStyleTimer();
     void setSignal(bool visible, int level, bool degraded);
 
     QDomElement m_xmlCanal;
@@ -209,7 +207,6 @@ private:
     FLVConverter m_flvConverter;
     Timer* m_feedTimer = nullptr;
     Timer* m_bufferTimeout = nullptr;
-    Timer* m_styleTimer = nullptr;
     QPointer<BackendCall> m_call;
 
     double m_loadingPercent = 0;

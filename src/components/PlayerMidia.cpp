@@ -156,7 +156,7 @@ void PlayerMidia::setSeekPoints() {
 
 void PlayerMidia::videoConnect() {
     setPlayEnabled(true);
-    startStyleTimer();
+    startRefreshTimer();
     openConnection();
     TimeSource::instance().callLater(m_connection, 0, [connection = m_connection] { connection->connect(); });
 }
@@ -221,7 +221,7 @@ void PlayerMidia::kill() {
     m_killed = true;
     keepAwake(false);
     videoDisconnect();
-    stopStyleTimer();
+    stopRefreshTimer();
     if (m_barraTimer)
         m_barraTimer->stop();
 }
@@ -468,19 +468,7 @@ void PlayerMidia::setChanging(bool changing) {
     emit changingChanged();
 }
 
-void PlayerMidia::startStyleTimer() {
-    if (m_styleTimer)
-        return;
-    m_styleTimer = newTimer(false, &PlayerMidia::styleTimerRun);
-    m_styleTimer->start(STYLE_MS);
-}
-
-void PlayerMidia::stopStyleTimer() {
-    if (m_styleTimer)
-        m_styleTimer->stop();
-}
-
-void PlayerMidia::styleTimerRun() {
+void PlayerMidia::refreshStatus() {
     if (!m_stream || !m_midia)
         return;
     m_loadingPercent = bufferFill();

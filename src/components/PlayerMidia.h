@@ -37,7 +37,7 @@ class PlayerMidia : public PlayerBase {
     QML_ELEMENT
 
     // --- status overlay (lb_info, loadingBar; the rest is PlayerBase's): engine buffer length ÷
-    // buffer time, refreshed every 200 ms.
+    // buffer time, refreshed every REFRESH_MS.
     Q_PROPERTY(double loadingPercent READ loadingPercent NOTIFY statusRefreshed)
 
     // --- the medium (lb_midia, lb_produtora) and the images of an audio-only stream (im_fundo,
@@ -87,7 +87,6 @@ class PlayerMidia : public PlayerBase {
 
 public:
     static constexpr qint64 FEED_MS = 300;
-    static constexpr qint64 STYLE_MS = 200;
     static constexpr qint64 SEEK_DELAY_MS = 200;
     static constexpr qint64 FORMAT_DELAY_MS = 100;
     static constexpr qint64 BIG_PIECE_BYTES = 35000;
@@ -211,9 +210,7 @@ private:
     void pieceStored();
     void seekTo(double seconds);
     bool atEnd() const;
-    void styleTimerRun();
-    void startStyleTimer();
-    void stopStyleTimer();
+    void refreshStatus() override;
     void connectStream();
     void onBufferFull() override;
     void onBufferEmpty();
@@ -237,7 +234,6 @@ private:
     double m_playTimeOffset = 0;
     bool m_ending = false;
     Timer* m_feedTimer = nullptr;
-    Timer* m_styleTimer = nullptr;
     std::unique_ptr<FLVConverter> m_flvConverter;
     QPointer<BackendCall> m_lookup;
     int m_seeks = 0;
