@@ -27,6 +27,17 @@ QColor PlayerBase::fillColor() const {
     return infoVisible() ? QColor(0x20, 0x20, 0x20) : QColor(Qt::black);
 }
 
+void PlayerBase::kill() {
+    if (m_killed)
+        return;
+    m_killed = true;
+    keepAwake(false);
+    stopPlayback();
+    stopRefreshTimer();
+    if (m_barraTimer)
+        m_barraTimer->stop();
+}
+
 void PlayerBase::keepAwake(bool awake) {
     if (!m_headless)
         Device::instance()->setKeepAwake(awake);

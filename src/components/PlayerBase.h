@@ -58,6 +58,10 @@ public:
     // Without window or sound device: the engine presents on the clock (the tool, tests).
     void setHeadless(bool headless) { m_headless = headless; }
 
+    // Stops everything, once; called when the screen goes away. What a viewing sends at its end
+    // (the final keep-alive) still goes out.
+    Q_INVOKABLE void kill();
+
     // A tap or a pointer move over the video or the bars (refreshBarStatus).
     Q_INVOKABLE void userActivity();
 
@@ -90,6 +94,8 @@ protected:
     PlayerBase(KeepAlive::State& keepAliveState, bool live, QObject* parent);
 
     // --- steps the kinds implement
+    // Everything the kind runs stops and its engine closes (kill, before the refresh and the bars stop).
+    virtual void stopPlayback() = 0;
     // The engine connection of the current attempt is up.
     virtual void netConnectionDone() = 0;
     virtual void onBufferFull() = 0;

@@ -249,16 +249,9 @@ void PlayerCanal::streamFailed() {
     showError(STREAM_FAILED);
 }
 
-void PlayerCanal::kill() {
-    if (m_killed)
-        return;
-    m_killed = true;
-    keepAwake(false);
+void PlayerCanal::stopPlayback() {
     cancelBufferTimeout();
     videoDisconnect();
-    stopRefreshTimer();
-    if (m_barraTimer)
-        m_barraTimer->stop();
 }
 
 // --- feeding

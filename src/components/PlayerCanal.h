@@ -100,8 +100,6 @@ public:
     void tocaCanal(const QDomElement& item);
     // The same for a bare channel code.
     Q_INVOKABLE void tocaCanalCodigo(const QString& cd_canal);
-    // Stops everything (the final keep-alive still goes out).
-    Q_INVOKABLE void kill();
     // The connect toggle.
     Q_INVOKABLE void bu_conectar_click();
 
@@ -159,6 +157,7 @@ private:
     void engineError() override;
     void streamFailed() override;
     void viewingLimitReached() override;
+    void stopPlayback() override;
     void videoDisconnect();
     void startFeed();
     void dropPointFound(const BackendResponsePtr& response);

@@ -215,17 +215,6 @@ void PlayerMidia::streamFailed() {
     showError(TRANSMISSAO_INDISPONIVEL);
 }
 
-void PlayerMidia::kill() {
-    if (m_killed)
-        return;
-    m_killed = true;
-    keepAwake(false);
-    videoDisconnect();
-    stopRefreshTimer();
-    if (m_barraTimer)
-        m_barraTimer->stop();
-}
-
 // --- play toggle
 
 void PlayerMidia::bu_conectar_click() {

@@ -114,8 +114,6 @@ public:
     void tocaMidia(const QDomElement& item);
     // The same for a bare medium code.
     Q_INVOKABLE void tocaMidiaCodigo(const QString& cd_midia);
-    // Stops everything; called when the screen goes away.
-    Q_INVOKABLE void kill();
     // The play toggle.
     Q_INVOKABLE void bu_conectar_click();
     // A new choice in the format list: the stream is reopened with it 100 ms later.
@@ -197,6 +195,7 @@ private:
     void streamFailed() override;
     void viewingLimitReached() override;
     void pictureResized() override;
+    void stopPlayback() override { videoDisconnect(); }
     void videoDisconnect();
     void showError(const QString& text, bool disablePlay = true);
     void startFeed();
