@@ -27,6 +27,14 @@ QColor PlayerBase::fillColor() const {
     return infoVisible() ? QColor(0x20, 0x20, 0x20) : QColor(Qt::black);
 }
 
+void PlayerBase::tocaCodigo(const QString& code) {
+    QDomDocument document;
+    QDomElement item = document.createElement(QStringLiteral("item"));
+    item.setAttribute(codeAttribute(), code);
+    document.appendChild(item);
+    toca(item);
+}
+
 void PlayerBase::kill() {
     if (m_killed)
         return;

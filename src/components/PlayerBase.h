@@ -5,6 +5,7 @@
 #include "tv/player/KeepAlive.h"
 
 #include <QColor>
+#include <QDomElement>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -58,6 +59,11 @@ public:
     // Without window or sound device: the engine presents on the clock (the tool, tests).
     void setHeadless(bool headless) { m_headless = headless; }
 
+    // Starts everything for a list item holding the kind's code (codeAttribute); once, right after
+    // creation.
+    virtual void toca(const QDomElement& item) = 0;
+    // The same for a bare code: an item holding it alone.
+    Q_INVOKABLE void tocaCodigo(const QString& code);
     // Stops everything, once; called when the screen goes away. What a viewing sends at its end
     // (the final keep-alive) still goes out.
     Q_INVOKABLE void kill();
@@ -94,6 +100,8 @@ protected:
     PlayerBase(KeepAlive::State& keepAliveState, bool live, QObject* parent);
 
     // --- steps the kinds implement
+    // The attribute of an item that names what the kind plays ("cd_canal", "cd_midia").
+    virtual QString codeAttribute() const = 0;
     // Everything the kind runs stops and its engine closes (kill, before the refresh and the bars stop).
     virtual void stopPlayback() = 0;
     // The engine connection of the current attempt is up.

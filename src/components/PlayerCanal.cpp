@@ -65,15 +65,7 @@ PlayerCanal::~PlayerCanal() {
 
 // --- start and lookup
 
-void PlayerCanal::tocaCanalCodigo(const QString& cd_canal) {
-    QDomDocument document;
-    QDomElement item = document.createElement(QStringLiteral("item"));
-    item.setAttribute(QStringLiteral("cd_canal"), cd_canal);
-    document.appendChild(item);
-    tocaCanal(item);
-}
-
-void PlayerCanal::tocaCanal(const QDomElement& item) {
+void PlayerCanal::toca(const QDomElement& item) {
     m_xmlCanal = item;
     m_cdCanal = attribute(item, "cd_canal");
     drawNrMaquina();

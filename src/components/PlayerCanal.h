@@ -96,10 +96,8 @@ public:
     explicit PlayerCanal(QObject* parent = nullptr);
     ~PlayerCanal() override;
 
-    // Starts everything for a channel list item (its cd_canal is read); once, right after creation.
-    void tocaCanal(const QDomElement& item);
-    // The same for a bare channel code.
-    Q_INVOKABLE void tocaCanalCodigo(const QString& cd_canal);
+    // For a channel's item (its cd_canal is read).
+    void toca(const QDomElement& item) override;
     // The connect toggle.
     Q_INVOKABLE void bu_conectar_click();
 
@@ -157,6 +155,7 @@ private:
     void engineError() override;
     void streamFailed() override;
     void viewingLimitReached() override;
+    QString codeAttribute() const override { return QStringLiteral("cd_canal"); }
     void stopPlayback() override;
     void videoDisconnect();
     void startFeed();

@@ -62,15 +62,7 @@ bool PlayerMidia::pieceArrived(int number) const {
 
 // --- start and lookup
 
-void PlayerMidia::tocaMidiaCodigo(const QString& cd_midia) {
-    QDomDocument document;
-    QDomElement item = document.createElement(QStringLiteral("item"));
-    item.setAttribute(QStringLiteral("cd_midia"), cd_midia);
-    document.appendChild(item);
-    tocaMidia(item);
-}
-
-void PlayerMidia::tocaMidia(const QDomElement& item) {
+void PlayerMidia::toca(const QDomElement& item) {
     m_cd_midia = item.attribute(QStringLiteral("cd_midia"));
     drawNrMaquina();
     keepAwake(true);

@@ -110,10 +110,8 @@ public:
     static inline KeepAlive::State keepAliveState;
 
     // --- operations
-    // Starts everything for an item element holding cd_midia (a channel-or-medium record's xml).
-    void tocaMidia(const QDomElement& item);
-    // The same for a bare medium code.
-    Q_INVOKABLE void tocaMidiaCodigo(const QString& cd_midia);
+    // For a medium's item (its cd_midia is read).
+    void toca(const QDomElement& item) override;
     // The play toggle.
     Q_INVOKABLE void bu_conectar_click();
     // A new choice in the format list: the stream is reopened with it 100 ms later.
@@ -195,6 +193,7 @@ private:
     void streamFailed() override;
     void viewingLimitReached() override;
     void pictureResized() override;
+    QString codeAttribute() const override { return QStringLiteral("cd_midia"); }
     void stopPlayback() override { videoDisconnect(); }
     void videoDisconnect();
     void showError(const QString& text, bool disablePlay = true);

@@ -82,17 +82,17 @@ void Player::carregaVideo() {
         m_videoPlayer = player;
         emit videoPlayerChanged(); // on the screen before it starts: starting needs the display
         if (item->xml.isNull())
-            player->tocaCanalCodigo(item->value(QStringLiteral("cd_canal")));
+            player->tocaCodigo(item->value(QStringLiteral("cd_canal")));
         else
-            player->tocaCanal(item->xml);
+            player->toca(item->xml);
     } else {
         auto* player = new PlayerMidia();
         m_videoPlayer = player;
         emit videoPlayerChanged();
         if (item->xml.isNull())
-            player->tocaMidiaCodigo(item->value(QStringLiteral("cd_midia")));
+            player->tocaCodigo(item->value(QStringLiteral("cd_midia")));
         else
-            player->tocaMidia(item->xml);
+            player->toca(item->xml);
     }
 }
 

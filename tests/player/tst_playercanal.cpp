@@ -120,7 +120,7 @@ void TestPlayerCanal::cleanup() {
 }
 
 void TestPlayerCanal::start(const QString& code) {
-    m_player->tocaCanalCodigo(code);
+    m_player->tocaCodigo(code);
     QVERIFY(waitUntil([&] { return !m_player->streamUrl().isEmpty() || !m_player->lb_info().isEmpty(); }));
     QVERIFY2(m_player->lb_info().isEmpty(), qPrintable(m_player->lb_info()));
     m_clock->advance(PlayerCanal::CONNECT_DELAY_MS - 1);
@@ -389,7 +389,7 @@ void TestPlayerCanal::noContentServer() {
         while (!config.firstChildElement("servidor").isNull())
             config.removeChild(config.firstChildElement("servidor"));
     });
-    m_player->tocaCanalCodigo(QStringLiteral("101"));
+    m_player->tocaCodigo(QStringLiteral("101"));
     QVERIFY(waitUntil([&] { return !m_player->lb_info().isEmpty(); }));
     QCOMPARE(m_player->lb_info(), PlayerCanal::NO_SERVER);
     QCOMPARE(m_player->loadingMode(), PlayerCanal::LoadingMode::Hidden);
@@ -428,7 +428,7 @@ void TestPlayerCanal::onlyHttpContentServers() {
     QVERIFY(!own.isEmpty());
     if (!keepOwn) {
         // As with no server at all.
-        m_player->tocaCanalCodigo(QStringLiteral("101"));
+        m_player->tocaCodigo(QStringLiteral("101"));
         QVERIFY(waitUntil([&] { return !m_player->lb_info().isEmpty(); }));
         QCOMPARE(m_player->lb_info(), PlayerCanal::NO_SERVER);
         pump(PlayerCanal::BUFFER_TIMEOUT_MS + 1000);
@@ -534,7 +534,7 @@ void TestPlayerCanal::badDropPointRetries() {
                                             QStringLiteral("/></resposta>"))
                                                .toUtf8()),
                             1);
-    m_player->tocaCanalCodigo(QStringLiteral("103"));
+    m_player->tocaCodigo(QStringLiteral("103"));
     QVERIFY(waitUntil([&] {
         pump(10);
         return m_player->lb_info() == PlayerCanal::LOADING && m_player->bufferTimeoutPending();
@@ -589,7 +589,7 @@ void TestPlayerCanal::failureTexts() {
     QFETCH(bool, reconnects);
     if (!failing.isEmpty())
         m_service->failAction(failing, -1, text);
-    m_player->tocaCanalCodigo(code);
+    m_player->tocaCodigo(code);
     QVERIFY(waitUntil([&] {
         pump(10);
         return m_player->lb_info() == text;

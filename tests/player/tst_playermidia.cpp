@@ -220,7 +220,7 @@ std::unique_ptr<PlayerMidia> TestPlayerMidia::start() {
     auto player = std::make_unique<PlayerMidia>();
     player->setHeadless(true);
     m_player = player.get();
-    player->tocaMidiaCodigo(QStringLiteral("201"));
+    player->tocaCodigo(QStringLiteral("201"));
     [&] { QVERIFY(waitReal([&] { return player->midia() || !player->lb_info().isEmpty(); })); }();
     return player;
 }

@@ -25,7 +25,7 @@ public:
     void begin(const QString& code) {
         m_startMs = TimeSource::instance().elapsedMs();
         m_poll.start();
-        m_player.tocaCanalCodigo(code);
+        m_player.tocaCodigo(code);
     }
 
     int end(bool report) {

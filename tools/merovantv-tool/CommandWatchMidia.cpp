@@ -56,7 +56,7 @@ public:
     void begin(const QString& code) {
         m_startMs = now();
         m_poll.start();
-        m_player.tocaMidiaCodigo(code);
+        m_player.tocaCodigo(code);
     }
 
     int end(bool report) {
