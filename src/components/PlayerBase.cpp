@@ -4,18 +4,23 @@
 #include "platform/device/Device.h"
 #include "platform/time/TimeSource.h"
 #include "platform/video/VideoConnection.h"
+#include "tv/util/MediaError.h"
+#include "tv/util/flv/FLVConverter.h"
 
 #include <QRandomGenerator>
 #include <limits>
 
 PlayerBase::PlayerBase(KeepAlive::State& keepAliveState, bool live, QObject* parent)
-    : QObject(parent), m_keepAlive(keepAliveState, live, this) {
+    : QObject(parent), m_keepAlive(keepAliveState, live, this),
+      m_flvConverter(std::make_unique<FLVConverter>()) {
     connect(&m_keepAlive, &KeepAlive::sent, this, [this] {
         ++m_keepalives;
         emit countsChanged();
     });
     connect(&m_keepAlive, &KeepAlive::answered, this, &PlayerBase::keepAliveAnswered);
 }
+
+PlayerBase::~PlayerBase() = default;
 
 Timer* PlayerBase::createTimer(bool singleShot) {
     Timer* timer = TimeSource::instance().createTimer(this);
@@ -82,6 +87,16 @@ void PlayerBase::onVideoSize() {
     m_aspect = double(m_stream->videoWidth()) / m_stream->videoHeight();
     emit aspectChanged();
     pictureResized();
+}
+
+bool PlayerBase::appendConverted(const QByteArray& mp4) {
+    try {
+        ByteBuffer input(mp4);
+        m_stream->appendBytes(m_flvConverter->convert(input).toByteArray());
+    } catch (const MediaError&) {
+        return false;
+    }
+    return true;
 }
 
 void PlayerBase::closeEngine() {

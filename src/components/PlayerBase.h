@@ -9,7 +9,9 @@
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <memory>
 
+class FLVConverter;
 class VideoConnection;
 
 // What the live and the on-demand player share: the status overlay, the engine connection and stream
@@ -98,6 +100,7 @@ signals:
 protected:
     // `live` tells the keep-alive which kind of viewing it reports.
     PlayerBase(KeepAlive::State& keepAliveState, bool live, QObject* parent);
+    ~PlayerBase() override;
 
     // --- steps the kinds implement
     // The attribute of an item that names what the kind plays ("cd_canal", "cd_midia").
@@ -123,6 +126,9 @@ protected:
     // The engine stream over the open connection, with its buffer times and its common notifications
     // wired; the caller wires the rest and then announces it (streamChanged).
     void openStream(double bufferTime, double bufferTimeMax);
+    // An MP4 piece appended to the stream as FLV, through the converter this player keeps from piece to
+    // piece. False, with nothing appended, when it does not convert.
+    bool appendConverted(const QByteArray& mp4);
     // Closes the stream and the connection (if any) and hides the surface.
     void closeEngine();
 
@@ -173,4 +179,5 @@ private:
     double m_aspect = 16.0 / 9.0;
     bool m_barraVisible = true;
     int m_keepalives = 0;
+    std::unique_ptr<FLVConverter> m_flvConverter;
 };

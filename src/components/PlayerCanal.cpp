@@ -12,7 +12,6 @@
 #include "platform/video/VideoStream.h"
 #include "tv/player/HttpGetter.h"
 #include "tv/player/canal/StreamDownloader.h"
-#include "tv/util/MediaError.h"
 
 #include <QUrl>
 #include <algorithm>
@@ -356,16 +355,10 @@ void PlayerCanal::seekDone() {
 bool PlayerCanal::appendBytesOf(const CanalPiece& piece) {
     if (!piece.bytes)
         return false;
-    if (!m_isMp4) {
+    if (!m_isMp4)
         m_stream->appendBytes(*piece.bytes);
-    } else {
-        try {
-            ByteBuffer input(*piece.bytes);
-            m_stream->appendBytes(m_flvConverter.convert(input).toByteArray());
-        } catch (const MediaError&) {
-            return false;
-        }
-    }
+    else if (!appendConverted(*piece.bytes))
+        return false;
     cancelBufferTimeout();
     return true;
 }

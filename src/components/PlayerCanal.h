@@ -5,7 +5,6 @@
 #include "tv/player/KeepAlive.h"
 #include "tv/player/canal/CanalPiece.h"
 #include "tv/player/canal/StreamDownloader.h"
-#include "tv/util/flv/FLVConverter.h"
 
 #include <QDateTime>
 #include <QDomElement>
@@ -202,7 +201,6 @@ private:
     // Kept from one downloader to the next: a server that failed is not asked at once after a reconnection.
     std::shared_ptr<StreamDownloader::ServerBackOffs> m_serverBackOffs =
         std::make_shared<StreamDownloader::ServerBackOffs>();
-    FLVConverter m_flvConverter;
     Timer* m_feedTimer = nullptr;
     Timer* m_bufferTimeout = nullptr;
     QPointer<BackendCall> m_call;

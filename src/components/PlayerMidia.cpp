@@ -5,14 +5,11 @@
 #include "platform/time/Timer.h"
 #include "platform/video/VideoConnection.h"
 #include "tv/player/HttpGetter.h"
-#include "tv/util/MediaError.h"
-#include "tv/util/flv/FLVConverter.h"
 
 #include <QTextStream>
 #include <cmath>
 
-PlayerMidia::PlayerMidia(QObject* parent)
-    : PlayerBase(keepAliveState, false, parent), m_flvConverter(std::make_unique<FLVConverter>()) {
+PlayerMidia::PlayerMidia(QObject* parent) : PlayerBase(keepAliveState, false, parent) {
     m_pieces = new MidiaPieceSource(
         HttpGetter::instance(), [this] { checkPing(false); }, this);
     connect(m_pieces, &MidiaPieceSource::pieceStored, this, &PlayerMidia::pieceStored);
@@ -303,13 +300,9 @@ bool PlayerMidia::appendPiece(int n, qint64* appendedSize) {
     const MidiaPiece& piece = *m_pieces->table().piece(n);
     *appendedSize = piece.contentSize();
     if (m_isMp4) {
-        try {
-            ByteBuffer input(piece.body);
-            m_stream->appendBytes(m_flvConverter->convert(input).toByteArray());
-        } catch (const MediaError&) {
-            // Not appended and not played: the next pass meets the same piece.
+        // Not appended and not played: the next pass meets the same piece.
+        if (!appendConverted(piece.body))
             return false;
-        }
     } else if (m_nextSkip > 0) {
         // The first piece after a seek, from its key on; taken where it lies, not cut out.
         m_stream->appendBytes(piece.body, piece.contentFrom + m_nextSkip);

@@ -16,7 +16,6 @@
 #include <optional>
 
 class BackendCall;
-class FLVConverter;
 
 // The on-demand player: looks a medium up (selectMidia), opens one of its formats on the first content
 // server, fetches the pieces with at most two download jobs, appends them in order to the video engine
@@ -232,7 +231,6 @@ private:
     double m_playTimeOffset = 0;
     bool m_ending = false;
     Timer* m_feedTimer = nullptr;
-    std::unique_ptr<FLVConverter> m_flvConverter;
     QPointer<BackendCall> m_lookup;
     int m_seeks = 0;
     int m_piecesFetched = 0;
