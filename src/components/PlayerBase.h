@@ -61,6 +61,8 @@ public:
     // Without window or sound device: the engine presents on the clock (the tool, tests).
     void setHeadless(bool headless) { m_headless = headless; }
 
+    // The attribute of an item that names what the kind plays ("cd_canal", "cd_midia").
+    virtual QString codeAttribute() const = 0;
     // Starts everything for a list item holding the kind's code (codeAttribute); once, right after
     // creation.
     virtual void toca(const QDomElement& item) = 0;
@@ -103,8 +105,6 @@ protected:
     ~PlayerBase() override;
 
     // --- steps the kinds implement
-    // The attribute of an item that names what the kind plays ("cd_canal", "cd_midia").
-    virtual QString codeAttribute() const = 0;
     // Everything the kind runs stops and its engine closes (kill, before the refresh and the bars stop).
     virtual void stopPlayback() = 0;
     // The engine connection of the current attempt is up.
