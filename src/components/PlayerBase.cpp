@@ -7,6 +7,7 @@
 #include "tv/util/MediaError.h"
 #include "tv/util/flv/FLVConverter.h"
 
+#include <QMetaEnum>
 #include <QRandomGenerator>
 #include <limits>
 
@@ -26,6 +27,10 @@ Timer* PlayerBase::createTimer(bool singleShot) {
     Timer* timer = TimeSource::instance().createTimer(this);
     timer->setSingleShot(singleShot);
     return timer;
+}
+
+QString PlayerBase::phaseName(Phase phase) {
+    return QString::fromLatin1(QMetaEnum::fromType<Phase>().valueToKey(int(phase)));
 }
 
 QColor PlayerBase::fillColor() const {

@@ -44,6 +44,25 @@ public:
     enum class LoadingMode { Hidden, Connecting, Buffering, Syncing };
     Q_ENUM(LoadingMode)
 
+    // Where a player is in its life. Read from the state the rules already keep (nothing sets it), for
+    // the statistics, the tool's report and tests; no rule looks at it.
+    enum class Phase {
+        LookingUp,       // the channel or medium is asked for
+        Connecting,      // the engine connection of an attempt is being opened
+        WaitingForStart, // the live start point or its head piece is awaited
+        Settling,        // the live head piece is appended; the engine settles on it
+        Filling,         // pieces are fed; the engine gathers its buffer
+        Playing,
+        Switching, // the live stream changes at a header piece
+        Stalled,   // playback ran and stopped for want of pieces
+        Ended,     // the medium played to its end
+        Failed,    // an error is shown and nothing plays
+        Stopped,   // nothing plays: stopped, paused, or killed
+    };
+    Q_ENUM(Phase)
+    // The phase's name as the enum spells it ("Playing").
+    static QString phaseName(Phase phase);
+
     // Status texts both kinds show.
     static inline const QString LOADING = QStringLiteral("Carregando...");
     static inline const QString NO_SERVER =
@@ -89,6 +108,7 @@ public:
     qint64 nr_maquina() const { return m_nrMaquina; }
 
     virtual bool isPlaying() const = 0;
+    virtual Phase phase() const = 0;
     virtual bool hasVideo() const = 0;
 
 signals:

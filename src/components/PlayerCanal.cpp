@@ -245,6 +245,36 @@ void PlayerCanal::stopPlayback() {
     videoDisconnect();
 }
 
+// --- the phase
+
+PlayerBase::Phase PlayerCanal::phase() const {
+    if (m_killed)
+        return Phase::Stopped;
+    if (!m_connection) {
+        // A disconnect hides the status, so a text left says what went wrong.
+        if (infoVisible())
+            return Phase::Failed;
+        if (m_attempt == 0)
+            return m_streamUrl.isEmpty() ? Phase::LookingUp : Phase::Connecting;
+        return Phase::Stopped;
+    }
+    if (!m_stream)
+        return Phase::Connecting;
+    if (!m_downloader)
+        return Phase::WaitingForStart;
+    if (!m_feedTimer)
+        return m_loadingHeader ? Phase::Settling : Phase::WaitingForStart;
+    return feedPhase();
+}
+
+PlayerBase::Phase PlayerCanal::feedPhase() const {
+    if (m_waitForEmpty || m_readyForHeader)
+        return Phase::Switching;
+    if (m_stallStartMs >= 0)
+        return Phase::Stalled;
+    return m_played ? Phase::Playing : Phase::Filling;
+}
+
 // --- feeding
 
 void PlayerCanal::startFeed() {
@@ -573,6 +603,7 @@ QString PlayerCanal::statistics() const {
     readings.actualBitrate = actualBitrateValue;
     readings.videoHeight = m_stream->videoHeight();
     readings.currentFps = m_stream->currentFps();
+    readings.phase = phaseName(phase());
     return PlayerStatistics::lb_debug(readings);
 }
 

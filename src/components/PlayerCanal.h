@@ -108,6 +108,7 @@ public:
     bool hasVideo() const override { return !m_audioOnly; }
     QString logoUrl() const { return m_logoUrl; }
     bool isPlaying() const override { return m_isPlaying; }
+    Phase phase() const override;
     bool signalVisible() const { return m_signalVisible; }
     int signalLevel() const { return m_signalLevel; }
     bool signalDegraded() const { return m_signalDegraded; }
@@ -157,6 +158,7 @@ private:
     QString codeAttribute() const override { return QStringLiteral("cd_canal"); }
     void stopPlayback() override;
     void videoDisconnect();
+    Phase feedPhase() const;
     void startFeed();
     void dropPointFound(const BackendResponsePtr& response);
     void startDownloader();

@@ -204,6 +204,27 @@ void PlayerMidia::streamFailed() {
     showError(TRANSMISSAO_INDISPONIVEL);
 }
 
+// --- the phase
+
+// No pieces coming (the outage) is the on-demand player's stall; a buffer refilling while they come
+// (at the start, after a seek or a drain) is filling.
+PlayerBase::Phase PlayerMidia::phase() const {
+    if (m_killed)
+        return Phase::Stopped;
+    if (!m_connection) {
+        if (infoVisible())
+            return Phase::Failed;
+        return m_midia ? Phase::Stopped : Phase::LookingUp;
+    }
+    if (!m_stream)
+        return Phase::Connecting;
+    if (!m_isPlaying)
+        return m_ending && !videoVisible() ? Phase::Ended : Phase::Stopped;
+    if (m_pieces->downloader().outage())
+        return Phase::Stalled;
+    return loadingMode() == LoadingMode::Buffering ? Phase::Filling : Phase::Playing;
+}
+
 // --- play toggle
 
 void PlayerMidia::bu_conectar_click() {

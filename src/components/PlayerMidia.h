@@ -135,6 +135,7 @@ public:
     bool hasVideo() const override { return !m_formato || m_formato->hasVideo; }
     bool bu_conectar_enabled() const { return m_playEnabled; }
     bool isPlaying() const override { return m_isPlaying; }
+    Phase phase() const override;
     QStringList dl_formato() const;
     int formatoIndex() const { return m_formatoIndex; }
     bool dl_formato_enabled() const { return m_formatListEnabled; }

@@ -35,7 +35,8 @@ public:
             Watch::Report lines;
             lines.addFigures({m_joinMs, floorMs(), m_follower.frames(), m_player.stalls(),
                               m_player.rebufferMs(), m_player.reconnects(), m_player.switches(),
-                              m_player.keepalives(), m_player.lb_info()});
+                              m_player.keepalives(), m_player.lb_info(),
+                              PlayerBase::phaseName(m_player.phase())});
             lines.print();
         }
         m_player.kill();
