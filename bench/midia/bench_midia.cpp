@@ -1,4 +1,4 @@
-// bench_midia: the on-demand player's start (tocaMidia to the first picture) and seek-to-resume (the
+// bench_midia: the on-demand player's start (toca to the first picture) and seek-to-resume (the
 // slider released to the first picture at the new place), each against its peer, the floor of the
 // fixed waits on its path: a 300 ms feed pass for every piece fetched and appended on the way and one
 // for the first request (plus a worker's 10 ms job delay), and for a seek the 200 ms after seek done.
@@ -100,7 +100,7 @@ void start(benchmark::State& state, const char* code) {
     for (auto _ : state) {
         Viewing viewing;
         viewing.mark();
-        viewing.player().tocaMidiaCodigo(QString::fromLatin1(code));
+        viewing.player().tocaCodigo(QString::fromLatin1(code));
         const double ms = viewing.untilPicture();
         if (ms < 0) {
             state.SkipWithError("no picture");
@@ -116,7 +116,7 @@ void start(benchmark::State& state, const char* code) {
 // Seeks over a span of the medium, far from each other.
 void seekResume(benchmark::State& state, const char* code, int span) {
     Viewing viewing;
-    viewing.player().tocaMidiaCodigo(QString::fromLatin1(code));
+    viewing.player().tocaCodigo(QString::fromLatin1(code));
     viewing.mark();
     if (viewing.untilPicture() < 0) {
         state.SkipWithError("no picture");
@@ -209,11 +209,11 @@ int main(int argc, char** argv) {
     {
         // The service makes its media on first use: not part of any run.
         Viewing warm;
-        warm.player().tocaMidiaCodigo(QStringLiteral("201"));
+        warm.player().tocaCodigo(QStringLiteral("201"));
         warm.mark();
         warm.untilPicture();
         Viewing warmFlv;
-        warmFlv.player().tocaMidiaCodigo(QStringLiteral("202"));
+        warmFlv.player().tocaCodigo(QStringLiteral("202"));
         warmFlv.mark();
         warmFlv.untilPicture();
     }

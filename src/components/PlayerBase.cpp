@@ -4,9 +4,16 @@
 #include "platform/device/Device.h"
 #include "platform/time/TimeSource.h"
 #include "platform/video/VideoConnection.h"
+#include "tv/util/MediaError.h"
+#include "tv/util/flv/FLVConverter.h"
+
+#include <QMetaEnum>
+#include <QRandomGenerator>
+#include <limits>
 
 PlayerBase::PlayerBase(KeepAlive::State& keepAliveState, bool live, QObject* parent)
-    : QObject(parent), m_keepAlive(keepAliveState, live, this) {
+    : QObject(parent), m_keepAlive(keepAliveState, live, this),
+      m_flvConverter(std::make_unique<FLVConverter>()) {
     connect(&m_keepAlive, &KeepAlive::sent, this, [this] {
         ++m_keepalives;
         emit countsChanged();
@@ -14,14 +21,39 @@ PlayerBase::PlayerBase(KeepAlive::State& keepAliveState, bool live, QObject* par
     connect(&m_keepAlive, &KeepAlive::answered, this, &PlayerBase::keepAliveAnswered);
 }
 
+PlayerBase::~PlayerBase() = default;
+
 Timer* PlayerBase::createTimer(bool singleShot) {
     Timer* timer = TimeSource::instance().createTimer(this);
     timer->setSingleShot(singleShot);
     return timer;
 }
 
+QString PlayerBase::phaseName(Phase phase) {
+    return QString::fromLatin1(QMetaEnum::fromType<Phase>().valueToKey(int(phase)));
+}
+
 QColor PlayerBase::fillColor() const {
     return infoVisible() ? QColor(0x20, 0x20, 0x20) : QColor(Qt::black);
+}
+
+void PlayerBase::tocaCodigo(const QString& code) {
+    QDomDocument document;
+    QDomElement item = document.createElement(QStringLiteral("item"));
+    item.setAttribute(codeAttribute(), code);
+    document.appendChild(item);
+    toca(item);
+}
+
+void PlayerBase::kill() {
+    if (m_killed)
+        return;
+    m_killed = true;
+    keepAwake(false);
+    stopPlayback();
+    stopRefreshTimer();
+    if (m_barraTimer)
+        m_barraTimer->stop();
 }
 
 void PlayerBase::keepAwake(bool awake) {
@@ -62,6 +94,16 @@ void PlayerBase::onVideoSize() {
     pictureResized();
 }
 
+bool PlayerBase::appendConverted(const QByteArray& mp4) {
+    try {
+        ByteBuffer input(mp4);
+        m_stream->appendBytes(m_flvConverter->convert(input).toByteArray());
+    } catch (const MediaError&) {
+        return false;
+    }
+    return true;
+}
+
 void PlayerBase::closeEngine() {
     VideoStream* stream = m_stream;
     m_stream = nullptr;
@@ -87,6 +129,12 @@ double PlayerBase::bufferFill() const {
 }
 
 // --- keep-alive
+
+void PlayerBase::drawNrMaquina() {
+    // bounded() excludes its upper end.
+    m_nrMaquina =
+        QRandomGenerator::global()->bounded(qint64(1), qint64(std::numeric_limits<qint32>::max()) + 1);
+}
 
 void PlayerBase::checkPing(bool final) {
     if (final)
@@ -147,9 +195,23 @@ void PlayerBase::setBarraVisible(bool visible) {
     emit barraVisibleChanged();
 }
 
+// --- the status refresh
+
+void PlayerBase::startRefreshTimer() {
+    if (m_refreshTimer)
+        return;
+    m_refreshTimer = newTimer(false, &PlayerBase::refreshStatus);
+    m_refreshTimer->start(REFRESH_MS);
+}
+
+void PlayerBase::stopRefreshTimer() {
+    if (m_refreshTimer)
+        m_refreshTimer->stop();
+}
+
 // --- the screen's status ring
 
-void PlayerBase::useLoadingBarSettings(int fps, int quality) {
-    LoadingBar::setFps(fps);
-    LoadingBar::setQuality(quality);
+void PlayerBase::useLoadingBarSettings() {
+    LoadingBar::setFps(LOADING_BAR_FPS);
+    LoadingBar::setQuality(LOADING_BAR_QUALITY);
 }

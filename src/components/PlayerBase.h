@@ -5,10 +5,13 @@
 #include "tv/player/KeepAlive.h"
 
 #include <QColor>
+#include <QDomElement>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <memory>
 
+class FLVConverter;
 class VideoConnection;
 
 // What the live and the on-demand player share: the status overlay, the engine connection and stream
@@ -41,6 +44,25 @@ public:
     enum class LoadingMode { Hidden, Connecting, Buffering, Syncing };
     Q_ENUM(LoadingMode)
 
+    // Where a player is in its life. Read from the state the rules already keep (nothing sets it), for
+    // the statistics, the tool's report and tests; no rule looks at it.
+    enum class Phase {
+        LookingUp,       // the channel or medium is asked for
+        Connecting,      // the engine connection of an attempt is being opened
+        WaitingForStart, // the live start point or its head piece is awaited
+        Settling,        // the live head piece is appended; the engine settles on it
+        Filling,         // pieces are fed; the engine gathers its buffer
+        Playing,
+        Switching, // the live stream changes at a header piece
+        Stalled,   // playback ran and stopped for want of pieces
+        Ended,     // the medium played to its end
+        Failed,    // an error is shown and nothing plays
+        Stopped,   // nothing plays: stopped, paused, or killed
+    };
+    Q_ENUM(Phase)
+    // The phase's name as the enum spells it ("Playing").
+    static QString phaseName(Phase phase);
+
     // Status texts both kinds show.
     static inline const QString LOADING = QStringLiteral("Carregando...");
     static inline const QString NO_SERVER =
@@ -49,9 +71,25 @@ public:
     static inline const QString STREAM_FAILED = QStringLiteral("Transmissão não disponível...");
 
     static constexpr qint64 BAR_HIDE_MS = 5000;
+    // How often the status readings (loading percent, clock, slider, statistics) are refreshed.
+    static constexpr qint64 REFRESH_MS = 200;
+    // The status ring's class-wide animation settings while a player runs.
+    static constexpr int LOADING_BAR_FPS = 30;
+    static constexpr int LOADING_BAR_QUALITY = 25;
 
     // Without window or sound device: the engine presents on the clock (the tool, tests).
     void setHeadless(bool headless) { m_headless = headless; }
+
+    // The attribute of an item that names what the kind plays ("cd_canal", "cd_midia").
+    virtual QString codeAttribute() const = 0;
+    // Starts everything for a list item holding the kind's code (codeAttribute); once, right after
+    // creation.
+    virtual void toca(const QDomElement& item) = 0;
+    // The same for a bare code: an item holding it alone.
+    Q_INVOKABLE void tocaCodigo(const QString& code);
+    // Stops everything, once; called when the screen goes away. What a viewing sends at its end
+    // (the final keep-alive) still goes out.
+    Q_INVOKABLE void kill();
 
     // A tap or a pointer move over the video or the bars (refreshBarStatus).
     Q_INVOKABLE void userActivity();
@@ -66,8 +104,11 @@ public:
     double aspect() const { return m_aspect; }
     bool barraVisible() const { return m_barraVisible; }
     int keepalives() const { return m_keepalives; }
+    // The number this viewing reports itself under, drawn at its start (0 before).
+    qint64 nr_maquina() const { return m_nrMaquina; }
 
     virtual bool isPlaying() const = 0;
+    virtual Phase phase() const = 0;
     virtual bool hasVideo() const = 0;
 
 signals:
@@ -81,8 +122,11 @@ signals:
 protected:
     // `live` tells the keep-alive which kind of viewing it reports.
     PlayerBase(KeepAlive::State& keepAliveState, bool live, QObject* parent);
+    ~PlayerBase() override;
 
     // --- steps the kinds implement
+    // Everything the kind runs stops and its engine closes (kill, before the refresh and the bars stop).
+    virtual void stopPlayback() = 0;
     // The engine connection of the current attempt is up.
     virtual void netConnectionDone() = 0;
     virtual void onBufferFull() = 0;
@@ -93,6 +137,8 @@ protected:
     virtual void viewingLimitReached() = 0;
     // The engine reported a new picture size (the aspect is already set).
     virtual void pictureResized() {}
+    // Every REFRESH_MS once the refresh runs: the readings the screen shows are taken again.
+    virtual void refreshStatus() = 0;
 
     // A new engine connection for a new attempt (what the previous one left pending is dropped);
     // its connect is up to the caller.
@@ -100,6 +146,9 @@ protected:
     // The engine stream over the open connection, with its buffer times and its common notifications
     // wired; the caller wires the rest and then announces it (streamChanged).
     void openStream(double bufferTime, double bufferTimeMax);
+    // An MP4 piece appended to the stream as FLV, through the converter this player keeps from piece to
+    // piece. False, with nothing appended, when it does not convert.
+    bool appendConverted(const QByteArray& mp4);
     // Closes the stream and the connection (if any) and hides the surface.
     void closeEngine();
 
@@ -114,7 +163,12 @@ protected:
     void checkPing(bool final);
     // Device stays awake while a player plays on screen.
     void keepAwake(bool awake);
-    static void useLoadingBarSettings(int fps, int quality);
+    static void useLoadingBarSettings();
+    // The status refresh, from now until stopped (a second start changes nothing).
+    void startRefreshTimer();
+    void stopRefreshTimer();
+    // A new viewing's number: any positive 32-bit value, 2147483647 included.
+    void drawNrMaquina();
 
     template <class Owner> Timer* newTimer(bool singleShot, void (Owner::*slot)()) {
         Timer* timer = createTimer(singleShot);
@@ -126,10 +180,12 @@ protected:
     bool m_killed = false;
     // Every connect gets its own number, so that what the previous one left pending is dropped.
     quint64 m_attempt = 0;
+    qint64 m_nrMaquina = 0;
     VideoConnection* m_connection = nullptr;
     VideoStream* m_stream = nullptr;
     KeepAlive m_keepAlive;
     Timer* m_barraTimer = nullptr;
+    Timer* m_refreshTimer = nullptr;
 
 private:
     Timer* createTimer(bool singleShot);
@@ -143,4 +199,5 @@ private:
     double m_aspect = 16.0 / 9.0;
     bool m_barraVisible = true;
     int m_keepalives = 0;
+    std::unique_ptr<FLVConverter> m_flvConverter;
 };

@@ -12,14 +12,11 @@
 #include "platform/video/VideoStream.h"
 #include "tv/player/HttpGetter.h"
 #include "tv/player/canal/StreamDownloader.h"
-#include "tv/util/MediaError.h"
 
-#include <QRandomGenerator>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
 namespace {
 // A real number of a reply ("2", "2.5" or "2,5"); 0 when it is none.
@@ -67,21 +64,12 @@ PlayerCanal::~PlayerCanal() {
 
 // --- start and lookup
 
-void PlayerCanal::tocaCanalCodigo(const QString& cd_canal) {
-    QDomDocument document;
-    QDomElement item = document.createElement(QStringLiteral("item"));
-    item.setAttribute(QStringLiteral("cd_canal"), cd_canal);
-    document.appendChild(item);
-    tocaCanal(item);
-}
-
-void PlayerCanal::tocaCanal(const QDomElement& item) {
+void PlayerCanal::toca(const QDomElement& item) {
     m_xmlCanal = item;
     m_cdCanal = attribute(item, "cd_canal");
-    m_nrMaquina =
-        QRandomGenerator::global()->bounded(qint64(1), qint64(std::numeric_limits<qint32>::max()) + 1);
+    drawNrMaquina();
     keepAwake(true);
-    useLoadingBarSettings(LOADING_BAR_FPS, LOADING_BAR_QUALITY);
+    useLoadingBarSettings();
     buscaCanal();
 }
 
@@ -121,7 +109,7 @@ void PlayerCanal::canalFound(const QDomElement& canal) {
     emit signalChanged();
     if (m_streamUrl.isEmpty())
         return showError(NO_SERVER);
-    startStyleTimer();
+    startRefreshTimer();
     TimeSource::instance().callLater(this, CONNECT_DELAY_MS, [this] {
         if (!m_killed)
             bu_conectar_click();
@@ -252,17 +240,39 @@ void PlayerCanal::streamFailed() {
     showError(STREAM_FAILED);
 }
 
-void PlayerCanal::kill() {
-    if (m_killed)
-        return;
-    m_killed = true;
-    keepAwake(false);
+void PlayerCanal::stopPlayback() {
     cancelBufferTimeout();
     videoDisconnect();
-    if (m_styleTimer)
-        m_styleTimer->stop();
-    if (m_barraTimer)
-        m_barraTimer->stop();
+}
+
+// --- the phase
+
+PlayerBase::Phase PlayerCanal::phase() const {
+    if (m_killed)
+        return Phase::Stopped;
+    if (!m_connection) {
+        // A disconnect hides the status, so a text left says what went wrong.
+        if (infoVisible())
+            return Phase::Failed;
+        if (m_attempt == 0)
+            return m_streamUrl.isEmpty() ? Phase::LookingUp : Phase::Connecting;
+        return Phase::Stopped;
+    }
+    if (!m_stream)
+        return Phase::Connecting;
+    if (!m_downloader)
+        return Phase::WaitingForStart;
+    if (!m_feedTimer)
+        return m_loadingHeader ? Phase::Settling : Phase::WaitingForStart;
+    return feedPhase();
+}
+
+PlayerBase::Phase PlayerCanal::feedPhase() const {
+    if (m_waitForEmpty || m_readyForHeader)
+        return Phase::Switching;
+    if (m_stallStartMs >= 0)
+        return Phase::Stalled;
+    return m_played ? Phase::Playing : Phase::Filling;
 }
 
 // --- feeding
@@ -375,16 +385,10 @@ void PlayerCanal::seekDone() {
 bool PlayerCanal::appendBytesOf(const CanalPiece& piece) {
     if (!piece.bytes)
         return false;
-    if (!m_isMp4) {
+    if (!m_isMp4)
         m_stream->appendBytes(*piece.bytes);
-    } else {
-        try {
-            ByteBuffer input(*piece.bytes);
-            m_stream->appendBytes(m_flvConverter.convert(input).toByteArray());
-        } catch (const MediaError&) {
-            return false;
-        }
-    }
+    else if (!appendConverted(*piece.bytes))
+        return false;
     cancelBufferTimeout();
     return true;
 }
@@ -578,14 +582,7 @@ void PlayerCanal::setDebugVisible(bool visible) {
         return;
     m_debugVisible = visible;
     emit debugVisibleChanged();
-    styleTimerRun();
-}
-
-void PlayerCanal::startStyleTimer() {
-    if (m_styleTimer)
-        return;
-    m_styleTimer = newTimer(false, &PlayerCanal::styleTimerRun);
-    m_styleTimer->start(REFRESH_MS);
+    refreshStatus();
 }
 
 std::optional<QDateTime> PlayerCanal::clockValue() const {
@@ -606,10 +603,11 @@ QString PlayerCanal::statistics() const {
     readings.actualBitrate = actualBitrateValue;
     readings.videoHeight = m_stream->videoHeight();
     readings.currentFps = m_stream->currentFps();
+    readings.phase = phaseName(phase());
     return PlayerStatistics::lb_debug(readings);
 }
 
-void PlayerCanal::styleTimerRun() {
+void PlayerCanal::refreshStatus() {
     if (!m_stream)
         return;
     if (m_debugVisible)

@@ -5,7 +5,6 @@
 #include "tv/player/KeepAlive.h"
 #include "tv/player/canal/CanalPiece.h"
 #include "tv/player/canal/StreamDownloader.h"
-#include "tv/util/flv/FLVConverter.h"
 
 #include <QDateTime>
 #include <QDomElement>
@@ -74,13 +73,9 @@ public:
     static constexpr qint64 SEEK_SETTLE_MS = 500;
     static constexpr qint64 FEED_MS = 200;
     static constexpr qint64 BUFFER_TIMEOUT_MS = 15000;
-    static constexpr qint64 REFRESH_MS = 200;
     // The range of the channel's buffer times that the player plays with, in seconds.
     static constexpr double MIN_BUFFER_SECONDS = 0.5;
     static constexpr double MAX_BUFFER_SECONDS = StreamDownloader::MAX_BUFFER_SECONDS;
-    // The status ring's class-wide animation settings while a live player runs.
-    static constexpr int LOADING_BAR_FPS = 30;
-    static constexpr int LOADING_BAR_QUALITY = 25;
 
     // Class-wide: held once for all live players, from one to the next.
     static inline double minBufferTime = 0;
@@ -100,12 +95,8 @@ public:
     explicit PlayerCanal(QObject* parent = nullptr);
     ~PlayerCanal() override;
 
-    // Starts everything for a channel list item (its cd_canal is read); once, right after creation.
-    void tocaCanal(const QDomElement& item);
-    // The same for a bare channel code.
-    Q_INVOKABLE void tocaCanalCodigo(const QString& cd_canal);
-    // Stops everything (the final keep-alive still goes out).
-    Q_INVOKABLE void kill();
+    // For a channel's item (its cd_canal is read).
+    void toca(const QDomElement& item) override;
     // The connect toggle.
     Q_INVOKABLE void bu_conectar_click();
 
@@ -117,6 +108,7 @@ public:
     bool hasVideo() const override { return !m_audioOnly; }
     QString logoUrl() const { return m_logoUrl; }
     bool isPlaying() const override { return m_isPlaying; }
+    Phase phase() const override;
     bool signalVisible() const { return m_signalVisible; }
     int signalLevel() const { return m_signalLevel; }
     bool signalDegraded() const { return m_signalDegraded; }
@@ -163,7 +155,10 @@ private:
     void engineError() override;
     void streamFailed() override;
     void viewingLimitReached() override;
+    QString codeAttribute() const override { return QStringLiteral("cd_canal"); }
+    void stopPlayback() override;
     void videoDisconnect();
+    Phase feedPhase() const;
     void startFeed();
     void dropPointFound(const BackendResponsePtr& response);
     void startDownloader();
@@ -186,15 +181,13 @@ private:
     void showError(const QString& text);
     void showNewVideo(const CanalPiece& piece);
     void setVolume(double volume);
-    void styleTimerRun();
+    void refreshStatus() override;
     std::optional<QDateTime> clockValue() const;
     QString statistics() const;
-    void startStyleTimer();
     void setSignal(bool visible, int level, bool degraded);
 
     QDomElement m_xmlCanal;
     QString m_cdCanal;
-    qint64 m_nrMaquina = 0;
     bool m_audioOnly = false;
     bool m_isMp4 = true;
     bool m_canalAberto = false;
@@ -210,10 +203,8 @@ private:
     // Kept from one downloader to the next: a server that failed is not asked at once after a reconnection.
     std::shared_ptr<StreamDownloader::ServerBackOffs> m_serverBackOffs =
         std::make_shared<StreamDownloader::ServerBackOffs>();
-    FLVConverter m_flvConverter;
     Timer* m_feedTimer = nullptr;
     Timer* m_bufferTimeout = nullptr;
-    Timer* m_styleTimer = nullptr;
     QPointer<BackendCall> m_call;
 
     double m_loadingPercent = 0;

@@ -5,16 +5,11 @@
 #include "platform/time/Timer.h"
 #include "platform/video/VideoConnection.h"
 #include "tv/player/HttpGetter.h"
-#include "tv/util/MediaError.h"
-#include "tv/util/flv/FLVConverter.h"
 
-#include <QRandomGenerator>
 #include <QTextStream>
 #include <cmath>
-#include <limits>
 
-PlayerMidia::PlayerMidia(QObject* parent)
-    : PlayerBase(keepAliveState, false, parent), m_flvConverter(std::make_unique<FLVConverter>()) {
+PlayerMidia::PlayerMidia(QObject* parent) : PlayerBase(keepAliveState, false, parent) {
     m_pieces = new MidiaPieceSource(
         HttpGetter::instance(), [this] { checkPing(false); }, this);
     connect(m_pieces, &MidiaPieceSource::pieceStored, this, &PlayerMidia::pieceStored);
@@ -64,20 +59,11 @@ bool PlayerMidia::pieceArrived(int number) const {
 
 // --- start and lookup
 
-void PlayerMidia::tocaMidiaCodigo(const QString& cd_midia) {
-    QDomDocument document;
-    QDomElement item = document.createElement(QStringLiteral("item"));
-    item.setAttribute(QStringLiteral("cd_midia"), cd_midia);
-    document.appendChild(item);
-    tocaMidia(item);
-}
-
-void PlayerMidia::tocaMidia(const QDomElement& item) {
+void PlayerMidia::toca(const QDomElement& item) {
     m_cd_midia = item.attribute(QStringLiteral("cd_midia"));
-    m_nr_maquina =
-        QRandomGenerator::global()->bounded(qint64(1), qint64(std::numeric_limits<qint32>::max()) + 1);
+    drawNrMaquina();
     keepAwake(true);
-    useLoadingBarSettings(LOADING_BAR_FPS, LOADING_BAR_QUALITY);
+    useLoadingBarSettings();
     buscaMidia();
 }
 
@@ -99,7 +85,7 @@ void PlayerMidia::buscaMidiaResult(const BackendResponsePtr& response) {
         return showError(problem);
     m_midia = std::move(midia);
     m_isMp4 = m_midia->isMp4;
-    m_keepAlive.setSubject({m_nr_maquina, Conteudo::Item::Midia, QString::number(m_midia->cd_midia),
+    m_keepAlive.setSubject({m_nrMaquina, Conteudo::Item::Midia, QString::number(m_midia->cd_midia),
                             QString::number(m_midia->cd_produtora), QStringLiteral("0")});
     m_chosenIndex = 0;
     for (int i = 0; i < m_midia->streams.size(); ++i)
@@ -159,7 +145,7 @@ void PlayerMidia::setSeekPoints() {
 
 void PlayerMidia::videoConnect() {
     setPlayEnabled(true);
-    startStyleTimer();
+    startRefreshTimer();
     openConnection();
     TimeSource::instance().callLater(m_connection, 0, [connection = m_connection] { connection->connect(); });
 }
@@ -218,15 +204,25 @@ void PlayerMidia::streamFailed() {
     showError(TRANSMISSAO_INDISPONIVEL);
 }
 
-void PlayerMidia::kill() {
+// --- the phase
+
+// No pieces coming (the outage) is the on-demand player's stall; a buffer refilling while they come
+// (at the start, after a seek or a drain) is filling.
+PlayerBase::Phase PlayerMidia::phase() const {
     if (m_killed)
-        return;
-    m_killed = true;
-    keepAwake(false);
-    videoDisconnect();
-    stopStyleTimer();
-    if (m_barraTimer)
-        m_barraTimer->stop();
+        return Phase::Stopped;
+    if (!m_connection) {
+        if (infoVisible())
+            return Phase::Failed;
+        return m_midia ? Phase::Stopped : Phase::LookingUp;
+    }
+    if (!m_stream)
+        return Phase::Connecting;
+    if (!m_isPlaying)
+        return m_ending && !videoVisible() ? Phase::Ended : Phase::Stopped;
+    if (m_pieces->downloader().outage())
+        return Phase::Stalled;
+    return loadingMode() == LoadingMode::Buffering ? Phase::Filling : Phase::Playing;
 }
 
 // --- play toggle
@@ -325,13 +321,9 @@ bool PlayerMidia::appendPiece(int n, qint64* appendedSize) {
     const MidiaPiece& piece = *m_pieces->table().piece(n);
     *appendedSize = piece.contentSize();
     if (m_isMp4) {
-        try {
-            ByteBuffer input(piece.body);
-            m_stream->appendBytes(m_flvConverter->convert(input).toByteArray());
-        } catch (const MediaError&) {
-            // Not appended and not played: the next pass meets the same piece.
+        // Not appended and not played: the next pass meets the same piece.
+        if (!appendConverted(piece.body))
             return false;
-        }
     } else if (m_nextSkip > 0) {
         // The first piece after a seek, from its key on; taken where it lies, not cut out.
         m_stream->appendBytes(piece.body, piece.contentFrom + m_nextSkip);
@@ -471,19 +463,7 @@ void PlayerMidia::setChanging(bool changing) {
     emit changingChanged();
 }
 
-void PlayerMidia::startStyleTimer() {
-    if (m_styleTimer)
-        return;
-    m_styleTimer = newTimer(false, &PlayerMidia::styleTimerRun);
-    m_styleTimer->start(STYLE_MS);
-}
-
-void PlayerMidia::stopStyleTimer() {
-    if (m_styleTimer)
-        m_styleTimer->stop();
-}
-
-void PlayerMidia::styleTimerRun() {
+void PlayerMidia::refreshStatus() {
     if (!m_stream || !m_midia)
         return;
     m_loadingPercent = bufferFill();

@@ -16,7 +16,6 @@
 #include <optional>
 
 class BackendCall;
-class FLVConverter;
 
 // The on-demand player: looks a medium up (selectMidia), opens one of its formats on the first content
 // server, fetches the pieces with at most two download jobs, appends them in order to the video engine
@@ -37,7 +36,7 @@ class PlayerMidia : public PlayerBase {
     QML_ELEMENT
 
     // --- status overlay (lb_info, loadingBar; the rest is PlayerBase's): engine buffer length ÷
-    // buffer time, refreshed every 200 ms.
+    // buffer time, refreshed every REFRESH_MS.
     Q_PROPERTY(double loadingPercent READ loadingPercent NOTIFY statusRefreshed)
 
     // --- the medium (lb_midia, lb_produtora) and the images of an audio-only stream (im_fundo,
@@ -87,16 +86,12 @@ class PlayerMidia : public PlayerBase {
 
 public:
     static constexpr qint64 FEED_MS = 300;
-    static constexpr qint64 STYLE_MS = 200;
     static constexpr qint64 SEEK_DELAY_MS = 200;
     static constexpr qint64 FORMAT_DELAY_MS = 100;
     static constexpr qint64 BIG_PIECE_BYTES = 35000;
     static constexpr qint64 DEFAULT_MEMORY_BUDGET = 128LL * 1024 * 1024;
     // The preferred format code: 0, which nothing changes.
     static constexpr int PREFERRED_FORMAT = 0;
-    // The status ring's class-wide animation settings while an on-demand player runs.
-    static constexpr int LOADING_BAR_FPS = 30;
-    static constexpr int LOADING_BAR_QUALITY = 25;
 
     // The shared status texts under this player's names.
     static inline const QString& CARREGANDO = LOADING;
@@ -114,12 +109,8 @@ public:
     static inline KeepAlive::State keepAliveState;
 
     // --- operations
-    // Starts everything for an item element holding cd_midia (a channel-or-medium record's xml).
-    void tocaMidia(const QDomElement& item);
-    // The same for a bare medium code.
-    Q_INVOKABLE void tocaMidiaCodigo(const QString& cd_midia);
-    // Stops everything; called when the screen goes away.
-    Q_INVOKABLE void kill();
+    // For a medium's item (its cd_midia is read).
+    void toca(const QDomElement& item) override;
     // The play toggle.
     Q_INVOKABLE void bu_conectar_click();
     // A new choice in the format list: the stream is reopened with it 100 ms later.
@@ -144,6 +135,7 @@ public:
     bool hasVideo() const override { return !m_formato || m_formato->hasVideo; }
     bool bu_conectar_enabled() const { return m_playEnabled; }
     bool isPlaying() const override { return m_isPlaying; }
+    Phase phase() const override;
     QStringList dl_formato() const;
     int formatoIndex() const { return m_formatoIndex; }
     bool dl_formato_enabled() const { return m_formatListEnabled; }
@@ -169,7 +161,6 @@ public:
     bool ending() const { return m_ending; }
     int downloadWorkers() const;
     bool feeding() const { return m_feedTimer != nullptr; }
-    qint64 nr_maquina() const { return m_nr_maquina; }
     const MidiaPieceTable& pieceTable() const { return m_pieces->table(); }
 
 signals:
@@ -202,6 +193,8 @@ private:
     void streamFailed() override;
     void viewingLimitReached() override;
     void pictureResized() override;
+    QString codeAttribute() const override { return QStringLiteral("cd_midia"); }
+    void stopPlayback() override { videoDisconnect(); }
     void videoDisconnect();
     void showError(const QString& text, bool disablePlay = true);
     void startFeed();
@@ -215,9 +208,7 @@ private:
     void pieceStored();
     void seekTo(double seconds);
     bool atEnd() const;
-    void styleTimerRun();
-    void startStyleTimer();
-    void stopStyleTimer();
+    void refreshStatus() override;
     void connectStream();
     void onBufferFull() override;
     void onBufferEmpty();
@@ -229,7 +220,6 @@ private:
     static inline qint64 s_memoryBudget = DEFAULT_MEMORY_BUDGET;
 
     QString m_cd_midia;
-    qint64 m_nr_maquina = 0;
     std::shared_ptr<const Midia> m_midia;
     bool m_isMp4 = false;
     const MidiaStream* m_formato = nullptr;
@@ -242,8 +232,6 @@ private:
     double m_playTimeOffset = 0;
     bool m_ending = false;
     Timer* m_feedTimer = nullptr;
-    Timer* m_styleTimer = nullptr;
-    std::unique_ptr<FLVConverter> m_flvConverter;
     QPointer<BackendCall> m_lookup;
     int m_seeks = 0;
     int m_piecesFetched = 0;

@@ -15,5 +15,6 @@ QStringList PlayerStatistics::lines(const Readings& r) {
                 QStringLiteral("kbps"),
             QStringLiteral("Internet: ") + QString::number(r.actualBitrate) + QStringLiteral("kbps"),
             QStringLiteral("Stream: ") + QString::number(r.videoHeight) + QStringLiteral("p ") +
-                fixed(r.currentFps, 1) + QStringLiteral("fps")};
+                fixed(r.currentFps, 1) + QStringLiteral("fps"),
+            QStringLiteral("Fase: ") + r.phase};
 }

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-// The live player's statistics overlay (lb_debug): seven lines on the ready pieces, the engine's buffer
-// and rates, and the measured speed. Decimals use a point.
+// The live player's statistics overlay (lb_debug): eight lines on the ready pieces, the engine's buffer
+// and rates, the measured speed and the player's phase. Decimals use a point.
 class PlayerStatistics {
 public:
     struct Readings {
@@ -16,6 +16,7 @@ public:
         int actualBitrate = 0;             // kbit/s, from the downloader
         int videoHeight = 0;               // engine
         double currentFps = 0;             // engine
+        QString phase;                     // the player's phase
     };
 
     static QStringList lines(const Readings& readings);

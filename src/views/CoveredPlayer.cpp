@@ -1,10 +1,11 @@
 #include "views/CoveredPlayer.h"
 
+#include "components/PlayerBase.h"
 #include "views/Player.h"
 
 #include <utility>
 
-CoveredPlayer::CoveredPlayer(QObject* player, bool canal) : m_player(player), m_canal(canal) {}
+CoveredPlayer::CoveredPlayer(PlayerBase* player, bool canal) : m_player(player), m_canal(canal) {}
 
 CoveredPlayer::~CoveredPlayer() {
     if (!m_player)
@@ -13,7 +14,7 @@ CoveredPlayer::~CoveredPlayer() {
     Player::giveDisplayBack();
 }
 
-QObject* CoveredPlayer::takePlayer() {
+PlayerBase* CoveredPlayer::takePlayer() {
     return std::exchange(m_player, nullptr);
 }
 

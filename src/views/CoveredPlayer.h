@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/PlayerBase.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -11,17 +13,17 @@ class CoveredPlayer : public QObject {
     Q_OBJECT
 public:
     // player may be null: the screen was covered and its player did not survive it.
-    CoveredPlayer(QObject* player, bool canal);
+    CoveredPlayer(PlayerBase* player, bool canal);
     ~CoveredPlayer() override;
 
-    QObject* player() const { return m_player; }
+    PlayerBase* player() const { return m_player; }
     bool canal() const { return m_canal; }
     // Hands the player to the page that takes it up; it no longer goes with this object.
-    QObject* takePlayer();
+    PlayerBase* takePlayer();
     // Another player screen starts: this player gives way, the display stays as the new one has it.
     void stopPlayer();
 
 private:
-    QPointer<QObject> m_player;
+    QPointer<PlayerBase> m_player;
     bool m_canal = false;
 };

@@ -15,6 +15,10 @@ bool Player::open() {
 
 Player::Player(QObject* parent) : ScreenController(parent) {}
 
+QObject* Player::videoPlayer() const {
+    return m_videoPlayer;
+}
+
 // A page that goes while its entry is not kept covered takes its player along (the removal rule has
 // normally done so already); one handed to its entry goes with the entry. No notifications here: the
 // page is being destroyed.
@@ -77,23 +81,13 @@ void Player::carregaVideo() {
     stopPlayersKeptBelow();
     // An item without its reply element is started from its code alone.
     m_canal = !item->value(QStringLiteral("cd_canal")).isEmpty();
-    if (m_canal) {
-        auto* player = new PlayerCanal();
-        m_videoPlayer = player;
-        emit videoPlayerChanged(); // on the screen before it starts: starting needs the display
-        if (item->xml.isNull())
-            player->tocaCanalCodigo(item->value(QStringLiteral("cd_canal")));
-        else
-            player->tocaCanal(item->xml);
-    } else {
-        auto* player = new PlayerMidia();
-        m_videoPlayer = player;
-        emit videoPlayerChanged();
-        if (item->xml.isNull())
-            player->tocaMidiaCodigo(item->value(QStringLiteral("cd_midia")));
-        else
-            player->tocaMidia(item->xml);
-    }
+    PlayerBase* player = m_canal ? static_cast<PlayerBase*>(new PlayerCanal()) : new PlayerMidia();
+    m_videoPlayer = player;
+    emit videoPlayerChanged(); // on the screen before it starts: starting needs the display
+    if (item->xml.isNull())
+        player->tocaCodigo(item->value(player->codeAttribute()));
+    else
+        player->toca(item->xml);
 }
 
 // Removal is told apart from covering by the stack itself: an entry taken off is no longer on it when
@@ -115,7 +109,7 @@ void Player::onDeactivate() {
 
 // Audio-only content survives being covered; everything else goes.
 void Player::onRemove() {
-    const bool hasVideo = m_videoPlayer && m_videoPlayer->property("hasVideo").toBool();
+    const bool hasVideo = m_videoPlayer && m_videoPlayer->hasVideo();
     if ((m_videoPlayer || m_displayTaken) && (!m_telaDesativada || hasVideo))
         kill();
 }
@@ -130,7 +124,7 @@ void Player::kill() {
             giveDisplayBack();
         return;
     }
-    QObject* player = m_videoPlayer;
+    PlayerBase* player = m_videoPlayer;
     killPlayer(player);
     m_videoPlayer = nullptr;
     if (std::exchange(m_handedOver, false))
@@ -157,13 +151,11 @@ bool Player::entryCovered() const {
     return m_depth >= 1 && names.size() > m_depth && names.at(m_depth - 1) == NAME;
 }
 
-void Player::killPlayer(QObject* player) {
-    if (auto* canal = qobject_cast<PlayerCanal*>(player))
-        canal->kill();
-    else if (auto* midia = qobject_cast<PlayerMidia*>(player))
-        midia->kill();
-    if (player)
-        player->deleteLater();
+void Player::killPlayer(PlayerBase* player) {
+    if (!player)
+        return;
+    player->kill();
+    player->deleteLater();
 }
 
 void Player::giveDisplayBack() {
@@ -190,7 +182,7 @@ void Player::takeUpFromEntry() {
     const std::unique_ptr<QObject> kept(stack()->takeKept(entryIndex()));
     auto* covered = static_cast<CoveredPlayer*>(kept.get());
     m_handedOver = false;
-    QObject* player = covered->takePlayer();
+    PlayerBase* player = covered->takePlayer();
     m_canal = covered->canal();
     m_telaDesativada = true;
     if (m_videoPlayer == player)
@@ -200,7 +192,7 @@ void Player::takeUpFromEntry() {
 }
 
 // A killed player is no longer the entry's to keep; nor is the covering it stood for.
-void Player::dropFromEntry(QObject* player) {
+void Player::dropFromEntry(PlayerBase* player) {
     CoveredPlayer* covered = keptByEntry();
     if (!covered || covered->player() != player)
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/PlayerBase.h"
 #include "views/ScreenController.h"
 
 #include <QMetaObject>
@@ -36,7 +37,7 @@ public:
     explicit Player(QObject* parent = nullptr);
     ~Player() override;
 
-    QObject* videoPlayer() const { return m_videoPlayer; }
+    QObject* videoPlayer() const;
     bool canal() const { return m_canal; }
     bool rotating() const { return bool(m_waitOrientation); }
     bool telaDesativada() const { return m_telaDesativada; }
@@ -68,12 +69,12 @@ private:
     CoveredPlayer* keptByEntry() const;
     void handToEntry();
     void takeUpFromEntry();
-    void dropFromEntry(QObject* player);
+    void dropFromEntry(PlayerBase* player);
     void stopPlayersKeptBelow();
-    static void killPlayer(QObject* player);
+    static void killPlayer(PlayerBase* player);
     static void giveDisplayBack();
 
-    QPointer<QObject> m_videoPlayer;
+    QPointer<PlayerBase> m_videoPlayer;
     bool m_canal = false;
     bool m_telaDesativada = false;
     // The stack depth of this screen's entry, to tell a screen covered from one taken off.

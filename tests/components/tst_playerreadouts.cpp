@@ -174,10 +174,12 @@ private slots:
         r.actualBitrate = 2480;
         r.videoHeight = 360;
         r.currentFps = 24.96;
+        r.phase = QStringLiteral("Playing");
         QCOMPARE(PlayerStatistics::lines(r),
                  (QStringList{"Pacotes: 2", "ActBuffer: 3.5", "MinBuffer: 3.0", "Bitrate Nominal: 1000kbps",
-                              "Bitrate Atual: 1000kbps", "Internet: 2480kbps", "Stream: 360p 25.0fps"}));
-        QCOMPARE(PlayerStatistics::lb_debug(r).count(QLatin1Char('\n')), 6);
+                              "Bitrate Atual: 1000kbps", "Internet: 2480kbps", "Stream: 360p 25.0fps",
+                              "Fase: Playing"}));
+        QCOMPARE(PlayerStatistics::lb_debug(r).count(QLatin1Char('\n')), 7);
     }
 
     void timeFormat_data() {

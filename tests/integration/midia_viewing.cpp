@@ -37,7 +37,7 @@ MidiaViewing::~MidiaViewing() {
 }
 
 void MidiaViewing::start(const QString& cd_midia) {
-    m_player->tocaMidiaCodigo(cd_midia);
+    m_player->tocaCodigo(cd_midia);
 }
 
 bool MidiaViewing::waitFor(const std::function<bool()>& pred, int ms) {

@@ -43,9 +43,11 @@ void TestPlayerTool::noBackendReportsTheError() {
         names << line.section(QStringLiteral(": "), 0, 0);
     QCOMPARE(names, (QStringList{"join_ms", "floor_ms", "frames", "stalls", "rebuffer_ms", "reconnects",
                                  "switches", "keepalives", "peak_rss_kb", "loop_held_ms", "piece_requests",
-                                 "piece_requests_by_server", "status"}));
+                                 "piece_requests_by_server", "status", "phase"}));
     QCOMPARE(lines.first(), QStringLiteral("join_ms: -1"));
-    QVERIFY2(!lines.last().endsWith(": playing") && lines.last().size() > 8, qPrintable(lines.last()));
+    const QString status = lines.at(12);
+    QVERIFY2(!status.endsWith(": playing") && status.size() > 8, qPrintable(status));
+    QCOMPARE(lines.last(), QStringLiteral("phase: Failed"));
     QVERIFY(lines.at(8).section(": ", 1).toLongLong() > 0);
 }
 

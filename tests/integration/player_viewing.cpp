@@ -18,7 +18,7 @@ LiveViewing::LiveViewing(const QString& cd_canal) {
     connect(&player, &PlayerCanal::infoChanged, this, [this] {
         statusLog.append({TimeSource::instance().elapsedMs() - m_startMs, player.lb_info()});
     });
-    player.tocaCanalCodigo(cd_canal);
+    player.tocaCodigo(cd_canal);
 }
 
 LiveViewing::~LiveViewing() {

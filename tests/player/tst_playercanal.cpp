@@ -120,11 +120,13 @@ void TestPlayerCanal::cleanup() {
 }
 
 void TestPlayerCanal::start(const QString& code) {
-    m_player->tocaCanalCodigo(code);
+    m_player->tocaCodigo(code);
+    QCOMPARE(m_player->phase(), PlayerCanal::Phase::LookingUp);
     QVERIFY(waitUntil([&] { return !m_player->streamUrl().isEmpty() || !m_player->lb_info().isEmpty(); }));
     QVERIFY2(m_player->lb_info().isEmpty(), qPrintable(m_player->lb_info()));
     m_clock->advance(PlayerCanal::CONNECT_DELAY_MS - 1);
     QVERIFY(!m_player->stream());
+    QCOMPARE(m_player->phase(), PlayerCanal::Phase::Connecting);
     QVERIFY(!m_shown.contains(PlayerCanal::SEARCHING));
     m_clock->advance(1);
     QVERIFY(m_shown.contains(PlayerCanal::SEARCHING));
@@ -193,11 +195,13 @@ void TestPlayerCanal::startSequence() {
     // Armed when the downloader starts: a start that gets nowhere reconnects.
     QVERIFY(m_player->bufferTimeoutPending());
     // The head piece first.
+    QCOMPARE(m_player->phase(), PlayerCanal::Phase::WaitingForStart);
     QCOMPARE(m_http->open().size(), 1);
     QCOMPARE(pieceOf(m_http->open().first()), PlayerCanal::headPiece);
     answer(m_http->open().first(), Serve::Real);
     QVERIFY(m_player->loadingHeader());
     QVERIFY(!m_player->videoVisible());
+    QCOMPARE(m_player->phase(), PlayerCanal::Phase::Settling);
     const qint64 headAt = m_clock->elapsedMs();
     pump(PlayerCanal::SETTLE_MS - 10);
     QVERIFY(m_player->loadingHeader());
@@ -212,6 +216,7 @@ void TestPlayerCanal::startSequence() {
         QVERIFY(m_clock->elapsedMs() - headAt >= PlayerCanal::SETTLE_MS + PlayerCanal::SEEK_SETTLE_MS);
     }
     QVERIFY(m_player->feeding());
+    QCOMPARE(m_player->phase(), PlayerCanal::Phase::Filling);
     QCOMPARE(m_player->keepalives(), 0);
     // The first pass reports the viewing and takes the start piece once it is there; the next one
     // appends it, and the picture comes.
@@ -222,12 +227,15 @@ void TestPlayerCanal::startSequence() {
         return m_player->stream() && m_player->stream()->framesPresented() > 0;
     }));
     QVERIFY(m_player->videoVisible());
+    QCOMPARE(m_player->phase(), PlayerCanal::Phase::Playing);
     QVERIFY(!m_player->bufferTimeoutPending());
     QCOMPARE(m_player->reconnects(), 0);
     QVERIFY(m_player->lb_info().isEmpty() || m_player->lb_info() == PlayerCanal::SYNCING);
     // The status refresh shows the clock of the picture.
     pump(PlayerCanal::REFRESH_MS);
     QVERIFY2(m_player->lb_tempo() != QLatin1String("--:--:--"), qPrintable(m_player->lb_tempo()));
+    m_player->bu_conectar_click();
+    QCOMPARE(m_player->phase(), PlayerCanal::Phase::Stopped);
 }
 
 void TestPlayerCanal::drainWhileSettlingLeavesTheNormalBuffer() {
@@ -283,6 +291,7 @@ void TestPlayerCanal::stallArmsTimeoutAndBigBufferThenReconnects() {
     while (m_player->stalls() == 0 && m_clock->elapsedMs() < 60000)
         pump(10, Serve::NotYet);
     QCOMPARE(m_player->stalls(), 1);
+    QCOMPARE(m_player->phase(), PlayerCanal::Phase::Stalled);
     QCOMPARE(m_player->lb_info(), PlayerCanal::LOADING);
     QVERIFY(m_player->bufferTimeoutPending());
     QVERIFY(PlayerCanal::useBigBuffer);
@@ -320,6 +329,7 @@ void TestPlayerCanal::midStreamHeaderSwitchesStreams() {
         pump(10);
     QCOMPARE(m_player->switches(), 1);
     QVERIFY(m_player->waitForEmpty());
+    QCOMPARE(m_player->phase(), PlayerCanal::Phase::Switching);
     // Nothing more is appended until the engine drained; then reset begin and the header, in one pass.
     for (int step = 0; step < 3000 && m_player->waitForEmpty(); ++step) {
         waited = true;
@@ -389,7 +399,7 @@ void TestPlayerCanal::noContentServer() {
         while (!config.firstChildElement("servidor").isNull())
             config.removeChild(config.firstChildElement("servidor"));
     });
-    m_player->tocaCanalCodigo(QStringLiteral("101"));
+    m_player->tocaCodigo(QStringLiteral("101"));
     QVERIFY(waitUntil([&] { return !m_player->lb_info().isEmpty(); }));
     QCOMPARE(m_player->lb_info(), PlayerCanal::NO_SERVER);
     QCOMPARE(m_player->loadingMode(), PlayerCanal::LoadingMode::Hidden);
@@ -428,7 +438,7 @@ void TestPlayerCanal::onlyHttpContentServers() {
     QVERIFY(!own.isEmpty());
     if (!keepOwn) {
         // As with no server at all.
-        m_player->tocaCanalCodigo(QStringLiteral("101"));
+        m_player->tocaCodigo(QStringLiteral("101"));
         QVERIFY(waitUntil([&] { return !m_player->lb_info().isEmpty(); }));
         QCOMPARE(m_player->lb_info(), PlayerCanal::NO_SERVER);
         pump(PlayerCanal::BUFFER_TIMEOUT_MS + 1000);
@@ -534,7 +544,7 @@ void TestPlayerCanal::badDropPointRetries() {
                                             QStringLiteral("/></resposta>"))
                                                .toUtf8()),
                             1);
-    m_player->tocaCanalCodigo(QStringLiteral("103"));
+    m_player->tocaCodigo(QStringLiteral("103"));
     QVERIFY(waitUntil([&] {
         pump(10);
         return m_player->lb_info() == PlayerCanal::LOADING && m_player->bufferTimeoutPending();
@@ -589,7 +599,7 @@ void TestPlayerCanal::failureTexts() {
     QFETCH(bool, reconnects);
     if (!failing.isEmpty())
         m_service->failAction(failing, -1, text);
-    m_player->tocaCanalCodigo(code);
+    m_player->tocaCodigo(code);
     QVERIFY(waitUntil([&] {
         pump(10);
         return m_player->lb_info() == text;

@@ -220,7 +220,7 @@ std::unique_ptr<PlayerMidia> TestPlayerMidia::start() {
     auto player = std::make_unique<PlayerMidia>();
     player->setHeadless(true);
     m_player = player.get();
-    player->tocaMidiaCodigo(QStringLiteral("201"));
+    player->tocaCodigo(QStringLiteral("201"));
     [&] { QVERIFY(waitReal([&] { return player->midia() || !player->lb_info().isEmpty(); })); }();
     return player;
 }
@@ -376,6 +376,7 @@ void TestPlayerMidia::lookupFailures() {
     run(1000);
     QCOMPARE(player->lb_info(), message);
     QCOMPARE(player->loadingMode(), PlayerMidia::LoadingMode::Hidden);
+    QCOMPARE(player->phase(), PlayerMidia::Phase::Failed);
     QVERIFY(!player->bu_conectar_enabled());
     QVERIFY(!player->dl_formato_enabled());
     QVERIFY(!player->stream());
@@ -400,9 +401,11 @@ void TestPlayerMidia::startsAndPlays() {
     // One stream: the format list stays disabled.
     QVERIFY(!player->dl_formato_enabled());
     QCOMPARE(player->lb_info(), PlayerMidia::CARREGANDO);
+    QCOMPARE(player->phase(), PlayerMidia::Phase::Filling);
     QVERIFY(!player->hs_time_enabled());
     QVERIFY(runUntil([&] { return player->hs_time_enabled(); }));
     QVERIFY(!player->infoVisible());
+    QCOMPARE(player->phase(), PlayerMidia::Phase::Playing);
     QCOMPARE(player->snapArray().first().toDouble(), 0.0);
     run(3000);
     QVERIFY(player->elapsedSeconds() > 1);
@@ -461,6 +464,7 @@ void TestPlayerMidia::endPausesAndPlaysAgainFromTheStart() {
     QVERIFY(player->isPlaying());
     QVERIFY(runUntil([&] { return !player->isPlaying(); }, 20000));
     QVERIFY(!player->videoVisible());
+    QCOMPARE(player->phase(), PlayerMidia::Phase::Ended);
     QVERIFY(std::fabs(player->elapsedSeconds() - 6) < 1);
     QSignalSpy seeks(player.get(), &PlayerMidia::seekAsked);
     QSignalSpy appended(player.get(), &PlayerMidia::pieceAppended);
@@ -773,6 +777,7 @@ void TestPlayerMidia::outageShownAndPictureTakenBack() {
     requests += failPiecesFor(1000 + 5 * STEP_MS);
     QCOMPARE(player->lb_info(), PlayerMidia::TRANSMISSAO_INDISPONIVEL);
     QCOMPARE(player->loadingMode(), PlayerMidia::LoadingMode::Hidden);
+    QCOMPARE(player->phase(), PlayerMidia::Phase::Stalled);
     QVERIFY(player->videoOpacity() < 1);
     // Still playing and still asking, at the back-off's pace: under two requests a second.
     QVERIFY(player->stream());
@@ -786,6 +791,9 @@ void TestPlayerMidia::outageShownAndPictureTakenBack() {
     const double at = player->elapsedSeconds();
     QVERIFY(runUntil([&] { return player->elapsedSeconds() > at + 2; }, 10000));
     QCOMPARE(player->videoOpacity(), 1.0);
+    QCOMPARE(player->phase(), PlayerMidia::Phase::Playing);
+    player->kill();
+    QCOMPARE(player->phase(), PlayerMidia::Phase::Stopped);
 }
 
 QTEST_MAIN(TestPlayerMidia)

@@ -169,7 +169,8 @@ private slots:
                            info->mapToScene(QPointF(info->width() * 0.7, info->height() / 2)).toPoint());
         QTRY_VERIFY(shown(ui.item("gr_debug")));
         QTRY_VERIFY(textOf(ui.item("lb_debug")).startsWith("Pacotes: "));
-        QCOMPARE(textOf(ui.item("lb_debug")).split('\n').size(), 7);
+        QCOMPARE(textOf(ui.item("lb_debug")).split('\n').size(), 8);
+        QCOMPARE(textOf(ui.item("lb_debug")).split('\n').last(), QStringLiteral("Fase: Playing"));
         ui.screenshot(QStringLiteral("player-canal-estatisticas"));
 
         QPointer<QObject> gone = player();

@@ -25,7 +25,7 @@ public:
     void begin(const QString& code) {
         m_startMs = TimeSource::instance().elapsedMs();
         m_poll.start();
-        m_player.tocaCanalCodigo(code);
+        m_player.tocaCodigo(code);
     }
 
     int end(bool report) {
@@ -35,7 +35,8 @@ public:
             Watch::Report lines;
             lines.addFigures({m_joinMs, floorMs(), m_follower.frames(), m_player.stalls(),
                               m_player.rebufferMs(), m_player.reconnects(), m_player.switches(),
-                              m_player.keepalives(), m_player.lb_info()});
+                              m_player.keepalives(), m_player.lb_info(),
+                              PlayerBase::phaseName(m_player.phase())});
             lines.print();
         }
         m_player.kill();

@@ -56,7 +56,7 @@ public:
     void begin(const QString& code) {
         m_startMs = now();
         m_poll.start();
-        m_player.tocaMidiaCodigo(code);
+        m_player.tocaCodigo(code);
     }
 
     int end(bool report) {
@@ -76,7 +76,8 @@ private:
     void printReport() const {
         Watch::Report lines;
         lines.addFigures({m_joinMs, startFloorMs(), m_follower.frames(), m_stalls, m_rebufferMs, 0,
-                          m_switches, m_player.keepalives(), m_player.lb_info()});
+                          m_switches, m_player.keepalives(), m_player.lb_info(),
+                          PlayerBase::phaseName(m_player.phase())});
         lines.add("seeks", m_seeksDone);
         lines.add("seek_resume_ms", m_seekResumeMs);
         lines.add("seek_floor_ms", PlayerMidia::SEEK_DELAY_MS + PlayerMidia::FEED_MS);

@@ -120,6 +120,7 @@ void Report::addFigures(const Figures& figures) {
     add("piece_requests", counting ? counting->requests() : 0);
     add("piece_requests_by_server", requestsByServer());
     add("status", figures.status.isEmpty() ? QStringLiteral("playing") : figures.status);
+    add("phase", figures.phase);
 }
 
 void Report::print() const {

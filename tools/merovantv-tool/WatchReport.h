@@ -36,7 +36,7 @@ struct Kind {
 };
 
 // The figures every kind of viewing reports first. status: the player's status text at the end ("" while
-// it plays).
+// it plays); phase: the player's phase then.
 struct Figures {
     qint64 joinMs = -1;
     qint64 floorMs = 0;
@@ -47,6 +47,7 @@ struct Figures {
     qint64 switches = 0;
     qint64 keepalives = 0;
     QString status;
+    QString phase;
 };
 
 // The report: lines in the order added.
