@@ -16,7 +16,7 @@
 namespace {
 const QString SERVER = QStringLiteral("http://content/srv1vod");
 
-struct StreamSpec {
+struct StreamShape {
     bool mp4 = false;
     int fileNumber = 2020;
     qint64 piecesize = 30000; // FLV model
@@ -28,11 +28,11 @@ struct StreamSpec {
 const QList<std::pair<qint64, qint64>> MP4_PIECES{{0, 1500}, {1500, 42000}, {43500, 38000}};
 
 // A stream element as the media descriptor holds it.
-std::unique_ptr<MidiaStream> makeStream(const StreamSpec& spec) {
-    QString xml = QStringLiteral("<stream filenumber=\"%1\"").arg(spec.fileNumber);
-    if (spec.bitrate > 0)
-        xml += QStringLiteral(" bitrate=\"%1\"").arg(spec.bitrate);
-    if (spec.mp4) {
+std::unique_ptr<MidiaStream> makeStream(const StreamShape& shape) {
+    QString xml = QStringLiteral("<stream filenumber=\"%1\"").arg(shape.fileNumber);
+    if (shape.bitrate > 0)
+        xml += QStringLiteral(" bitrate=\"%1\"").arg(shape.bitrate);
+    if (shape.mp4) {
         xml += QStringLiteral(">");
         qint64 time = 0;
         for (const auto& [start, size] : MP4_PIECES) {
@@ -43,15 +43,15 @@ std::unique_ptr<MidiaStream> makeStream(const StreamSpec& spec) {
             time += 2000;
         }
     } else {
-        xml += QStringLiteral(" pieces=\"6\" piecesize=\"%1\">").arg(spec.piecesize);
+        xml += QStringLiteral(" pieces=\"6\" piecesize=\"%1\">").arg(shape.piecesize);
     }
     xml += QStringLiteral("<config minBufferTime=\"2\" medBufferTime=\"4\" maxBufferSize=\"400000\" "
                           "lowPriorityDownloadSpeed=\"%1\"/></stream>")
-               .arg(spec.lowPriorityDownloadSpeed);
+               .arg(shape.lowPriorityDownloadSpeed);
     QDomDocument document;
     if (!document.setContent(xml))
         qFatal("bad stream element");
-    return std::make_unique<MidiaStream>(document.documentElement(), nullptr, spec.mp4);
+    return std::make_unique<MidiaStream>(document.documentElement(), nullptr, shape.mp4);
 }
 
 QByteArray flvBody(qsizetype content = 1000) {
@@ -76,8 +76,8 @@ private slots:
     void closedStreamStoresNothing();
 
 private:
-    // Opens a stream of `spec` on SERVER.
-    const MidiaStream& open(const StreamSpec& spec);
+    // Opens a stream of `shape` on SERVER.
+    const MidiaStream& open(const StreamShape& shape);
     // Asks for piece n and lets the worker's first job start.
     ScriptedReply* request(int n);
 
@@ -103,8 +103,8 @@ void TestMidiaPieceSource::cleanup() {
     m_clock.reset();
 }
 
-const MidiaStream& TestMidiaPieceSource::open(const StreamSpec& spec) {
-    m_streams.append(makeStream(spec));
+const MidiaStream& TestMidiaPieceSource::open(const StreamShape& shape) {
+    m_streams.append(makeStream(shape));
     m_source->open(*m_streams.last(), SERVER);
     return *m_streams.last();
 }
@@ -128,10 +128,10 @@ void TestMidiaPieceSource::pieceNames_data() {
 void TestMidiaPieceSource::pieceNames() {
     QFETCH(bool, mp4);
     QFETCH(int, piece);
-    StreamSpec spec;
-    spec.mp4 = mp4;
-    spec.fileNumber = mp4 ? 2010 : 2020;
-    open(spec);
+    StreamShape shape;
+    shape.mp4 = mp4;
+    shape.fileNumber = mp4 ? 2010 : 2020;
+    open(shape);
     ScriptedReply* reply = request(piece);
     QVERIFY(reply);
     // The server's address, "/", the name, ".swf".
@@ -140,7 +140,7 @@ void TestMidiaPieceSource::pieceNames() {
              qPrintable(url));
     const QString name = url.mid(SERVER.size() + 1).chopped(4);
     QVERIFY(!name.contains(QLatin1Char('/')));
-    QCOMPARE(MidiaPieceNameReader::fileNumberOf(name), std::optional<qint64>(spec.fileNumber));
+    QCOMPARE(MidiaPieceNameReader::fileNumberOf(name), std::optional<qint64>(shape.fileNumber));
     if (mp4) {
         const auto address = MidiaPieceNameReader::readMp4(name);
         QVERIFY(address);
@@ -166,9 +166,9 @@ void TestMidiaPieceSource::pieceBodyCapped() {
     QFETCH(bool, mp4);
     QFETCH(int, piece);
     QFETCH(qint64, cap);
-    StreamSpec spec;
-    spec.mp4 = mp4;
-    open(spec);
+    StreamShape shape;
+    shape.mp4 = mp4;
+    open(shape);
     ScriptedReply* reply = request(piece);
     QVERIFY(reply);
     QCOMPARE(reply->maxBodyBytes, cap);
@@ -204,11 +204,11 @@ void TestMidiaPieceSource::pieceDeadline() {
     QFETCH(qint64, lowPriority);
     QFETCH(qint64, piecesize);
     QFETCH(qint64, deadlineMs);
-    StreamSpec spec;
-    spec.bitrate = bitrate;
-    spec.lowPriorityDownloadSpeed = lowPriority;
-    spec.piecesize = piecesize;
-    open(spec);
+    StreamShape shape;
+    shape.bitrate = bitrate;
+    shape.lowPriorityDownloadSpeed = lowPriority;
+    shape.piecesize = piecesize;
+    open(shape);
     if (deadlineMs > 200000) {
         // Too long to walk a byte a second: what the piece is asked with.
         QCOMPARE(m_source->pieceRequest(0).deadlineMs, deadlineMs);
@@ -250,9 +250,9 @@ void TestMidiaPieceSource::bodiesRead() {
     QFETCH(QByteArray, body);
     QFETCH(bool, isPiece);
     QFETCH(int, contentFrom);
-    StreamSpec spec;
-    spec.mp4 = mp4;
-    open(spec);
+    StreamShape shape;
+    shape.mp4 = mp4;
+    open(shape);
     QSignalSpy stored(m_source.get(), &MidiaPieceSource::pieceStored);
     ScriptedReply* reply = request(1);
     QVERIFY(reply);
@@ -311,7 +311,7 @@ void TestMidiaPieceSource::closedStreamStoresNothing() {
     // Nothing to ask for until a stream is open.
     QVERIFY(!request(1));
     QCOMPARE(m_source->table().size(), 0);
-    StreamSpec next;
+    StreamShape next;
     next.fileNumber = 2021;
     const MidiaStream& stream = open(next);
     QCOMPARE(m_source->stream(), &stream);
