@@ -60,7 +60,7 @@ bool PlayerMidia::pieceArrived(int number) const {
 // --- start and lookup
 
 void PlayerMidia::toca(const QDomElement& item) {
-    m_cd_midia = item.attribute(QStringLiteral("cd_midia"));
+    m_cdMidia = item.attribute(QStringLiteral("cd_midia"));
     drawNrMaquina();
     keepAwake(true);
     useLoadingBarSettings();
@@ -69,7 +69,7 @@ void PlayerMidia::toca(const QDomElement& item) {
 
 void PlayerMidia::buscaMidia() {
     m_lookup = Conteudo::selectMidia(
-        m_cd_midia, [this](const BackendResponsePtr& response) { buscaMidiaResult(response); }, this);
+        m_cdMidia, [this](const BackendResponsePtr& response) { buscaMidiaResult(response); }, this);
 }
 
 void PlayerMidia::buscaMidiaResult(const BackendResponsePtr& response) {
@@ -116,7 +116,7 @@ void PlayerMidia::reloadFormato() {
     emit formatoChanged();
     const std::optional<QString> server = firstUsableServer();
     if (!server)
-        return showError(NENHUM_SERVIDOR);
+        return showError(NO_SERVER);
     m_pieces->open(*m_formato, *server);
     setSeekPoints();
     videoConnect();
@@ -197,11 +197,11 @@ void PlayerMidia::showError(const QString& text, bool disablePlay) {
 }
 
 void PlayerMidia::engineError() {
-    showError(ERRO_DESCONHECIDO, false);
+    showError(ENGINE_ERROR, false);
 }
 
 void PlayerMidia::streamFailed() {
-    showError(TRANSMISSAO_INDISPONIVEL);
+    showError(STREAM_FAILED);
 }
 
 // --- the phase
@@ -263,15 +263,15 @@ void PlayerMidia::startFeed() {
 void PlayerMidia::showLoading() {
     // While no piece comes, the viewer is told so rather than to wait.
     if (m_pieces->downloader().outage())
-        showInfo(TRANSMISSAO_INDISPONIVEL, LoadingMode::Hidden);
+        showInfo(STREAM_FAILED, LoadingMode::Hidden);
     else
-        showInfo(CARREGANDO, LoadingMode::Buffering);
+        showInfo(LOADING, LoadingMode::Buffering);
 }
 
 void PlayerMidia::pieceOutageChanged(bool outage) {
     if (outage)
         return showLoading();
-    if (lb_info() != TRANSMISSAO_INDISPONIVEL)
+    if (lb_info() != STREAM_FAILED)
         return;
     // Pieces come again: the picture is back once the engine holds enough to play.
     if (m_feedTimer && m_stream && m_stream->bufferLength() < m_stream->bufferTime())

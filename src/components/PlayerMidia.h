@@ -93,12 +93,6 @@ public:
     // The preferred format code: 0, which nothing changes.
     static constexpr int PREFERRED_FORMAT = 0;
 
-    // The shared status texts under this player's names.
-    static inline const QString& CARREGANDO = LOADING;
-    static inline const QString& NENHUM_SERVIDOR = NO_SERVER;
-    static inline const QString& ERRO_DESCONHECIDO = ENGINE_ERROR;
-    static inline const QString& TRANSMISSAO_INDISPONIVEL = STREAM_FAILED;
-
     explicit PlayerMidia(QObject* parent = nullptr);
     ~PlayerMidia() override;
 
@@ -219,7 +213,7 @@ private:
 
     static inline qint64 s_memoryBudget = DEFAULT_MEMORY_BUDGET;
 
-    QString m_cd_midia;
+    QString m_cdMidia;
     std::shared_ptr<const Midia> m_midia;
     bool m_isMp4 = false;
     const MidiaStream* m_formato = nullptr;

@@ -31,7 +31,7 @@ private slots:
         QVERIFY(viewing.waitFor([&] { return player.hs_time_enabled(); }, 30000));
         QVERIFY(viewing.waitFor([&] { return player.elapsedSeconds() > 12; }, 30000));
         QVERIFY(player.bu_conectar_enabled());
-        QVERIFY(player.lb_info().isEmpty() || player.lb_info() == PlayerMidia::CARREGANDO);
+        QVERIFY(player.lb_info().isEmpty() || player.lb_info() == PlayerMidia::LOADING);
         // A seek under the same faults resumes too.
         player.hs_time_change(4);
         QVERIFY(viewing.resumedAt(4, 20000));

@@ -358,7 +358,7 @@ void TestPlayerMidia::lookupFailures_data() {
     QTest::newRow("no server") << reply(QStringLiteral(
                                       "><midia isMp4=\"false\"><stream pieces=\"2\" piecesize=\"9\">"
                                       "<config lowPriorityDownloadSpeed=\"10\"/></stream></midia>"))
-                               << PlayerMidia::NENHUM_SERVIDOR;
+                               << PlayerMidia::NO_SERVER;
     QTest::newRow("speed zero") << reply(QStringLiteral(
                                        "><midia><stream formato=\"Normal\" pieces=\"2\" piecesize=\"9\">"
                                        "<config lowPriorityDownloadSpeed=\"0\"><servidor url=\"http://a\"/>"
@@ -400,7 +400,7 @@ void TestPlayerMidia::startsAndPlays() {
     QVERIFY(player->bu_conectar_enabled());
     // One stream: the format list stays disabled.
     QVERIFY(!player->dl_formato_enabled());
-    QCOMPARE(player->lb_info(), PlayerMidia::CARREGANDO);
+    QCOMPARE(player->lb_info(), PlayerMidia::LOADING);
     QCOMPARE(player->phase(), PlayerMidia::Phase::Filling);
     QVERIFY(!player->hs_time_enabled());
     QVERIFY(runUntil([&] { return player->hs_time_enabled(); }));
@@ -571,7 +571,7 @@ void TestPlayerMidia::seek() {
     player->hs_time_change(to);
     QCOMPARE(player->lb_info(), QString()); // the engine reports seek started on its next turn
     run(STEP_MS);
-    QCOMPARE(player->lb_info(), PlayerMidia::CARREGANDO);
+    QCOMPARE(player->lb_info(), PlayerMidia::LOADING);
     QVERIFY(runUntil([&] { return appended.size() > 0; }, 3000));
     QCOMPARE(appended[0][0].toInt(), target->piece);
     QCOMPARE(player->playTimeOffset(), target->seconds);
@@ -621,7 +621,7 @@ void TestPlayerMidia::streamFailed() {
     // Marked pieces whose content is no FLV at all.
     m_alter = [](int, QByteArray body) { return body.left(1) + QByteArray(body.size() - 1, 'x'); };
     auto player = start();
-    QVERIFY(runUntil([&] { return player->lb_info() == PlayerMidia::TRANSMISSAO_INDISPONIVEL; }, 5000));
+    QVERIFY(runUntil([&] { return player->lb_info() == PlayerMidia::STREAM_FAILED; }, 5000));
     QVERIFY(!player->bu_conectar_enabled());
     QVERIFY(!player->stream());
 }
@@ -631,7 +631,7 @@ void TestPlayerMidia::engineErrorReport() {
     auto player = start();
     QVERIFY(runUntil([&] { return player->hs_time_enabled(); }));
     emit player->stream()->errorReport(VideoErrorKind::IoError, QStringLiteral("input/output"));
-    QCOMPARE(player->lb_info(), PlayerMidia::ERRO_DESCONHECIDO);
+    QCOMPARE(player->lb_info(), PlayerMidia::ENGINE_ERROR);
     QCOMPARE(player->loadingMode(), PlayerMidia::LoadingMode::Hidden);
     QVERIFY(!player->stream());
     // The button stays enabled, and does nothing.
@@ -743,7 +743,7 @@ void TestPlayerMidia::onlyHttpServersUsed() {
     auto player = start();
     run(2000);
     if (used.isEmpty()) {
-        QCOMPARE(player->lb_info(), PlayerMidia::NENHUM_SERVIDOR);
+        QCOMPARE(player->lb_info(), PlayerMidia::NO_SERVER);
         QVERIFY(!player->bu_conectar_enabled());
         QVERIFY(m_http->requests.isEmpty());
         return;
@@ -773,9 +773,9 @@ void TestPlayerMidia::outageShownAndPictureTakenBack() {
     m_autoAnswer = false;
     QVERIFY(runUntil([&] { return !m_http->open().isEmpty(); }, 20000));
     int requests = failPiecesFor(MidiaDownloader::OUTAGE_MS - 1000);
-    QVERIFY(player->lb_info() != PlayerMidia::TRANSMISSAO_INDISPONIVEL);
+    QVERIFY(player->lb_info() != PlayerMidia::STREAM_FAILED);
     requests += failPiecesFor(1000 + 5 * STEP_MS);
-    QCOMPARE(player->lb_info(), PlayerMidia::TRANSMISSAO_INDISPONIVEL);
+    QCOMPARE(player->lb_info(), PlayerMidia::STREAM_FAILED);
     QCOMPARE(player->loadingMode(), PlayerMidia::LoadingMode::Hidden);
     QCOMPARE(player->phase(), PlayerMidia::Phase::Stalled);
     QVERIFY(player->videoOpacity() < 1);
@@ -784,7 +784,7 @@ void TestPlayerMidia::outageShownAndPictureTakenBack() {
     QVERIFY(player->bu_conectar_enabled());
     requests += failPiecesFor(10000);
     QVERIFY2(requests < 2 * 40, qPrintable(QString::number(requests)));
-    QCOMPARE(player->lb_info(), PlayerMidia::TRANSMISSAO_INDISPONIVEL);
+    QCOMPARE(player->lb_info(), PlayerMidia::STREAM_FAILED);
     // Pieces come again: the picture is back.
     m_autoAnswer = true;
     QVERIFY(runUntil([&] { return !player->infoVisible() && player->isPlaying(); }, 15000));
