@@ -1,6 +1,7 @@
 # The live player against merovantv-demo in real time (the real PlayerCanal and engine, headless).
 add_library(mrv_test_liveviewing STATIC ${CMAKE_CURRENT_LIST_DIR}/player_viewing.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/player_viewing.h)
+            ${CMAKE_CURRENT_LIST_DIR}/player_viewing.h ${CMAKE_CURRENT_LIST_DIR}/player_viewing_set.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/player_viewing_set.h)
 target_link_libraries(mrv_test_liveviewing PUBLIC mrv_components mrv_test_content)
 foreach(name player_live player_faults player_outage player_keepalive player_hostile)
     mrv_add_test(NAME ${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp LIBS mrv_test_liveviewing

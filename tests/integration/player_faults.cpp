@@ -2,8 +2,7 @@
 // of its own, all at once: a first server that refuses connections, a first server that never answers,
 // 10 % of answers failing (500 or truncated) on every server, and a first server that stalls in the
 // middle of the viewing (the deadline moves its requests to the next one). No reconnection in any.
-#include "content_demo.h"
-#include "player_viewing.h"
+#include "player_viewing_set.h"
 
 #include <QTest>
 #include <memory>
@@ -33,37 +32,20 @@ void TestPlayerFaults::playsOnUnderFaults() {
         // little buffered) before they go to the next server: one stall of up to that long.
         {"first server stalls mid-viewing", "", "", "srv1.stall=true;srv1.stallms=120000", 8, 1},
     };
-    // No programme change within the viewing: its switch is not what is looked at here.
-    const QString quiet = QStringLiteral("programmeSeconds=3600;keepSeconds=7200");
-    std::vector<std::unique_ptr<ContentDemo>> demos;
-    for (const Scenario& scenario : scenarios) {
-        demos.push_back(std::make_unique<ContentDemo>());
-        ContentDemo& demo = *demos.back();
-        QVERIFY2(demo.isRunning(), qPrintable(demo.error()));
-        // The channel's media are made before anything is timed.
-        QVERIFY(!demo.channel(101).isEmpty());
-        QVERIFY(demo.setContent(quiet + QLatin1Char(';') + QString::fromLatin1(scenario.content)));
-        if (*scenario.faults)
-            QVERIFY(demo.setFaults(QString::fromLatin1(scenario.faults)));
-    }
-    // Each viewing talks to its own service: the backend address is read when each call starts.
-    std::vector<std::unique_ptr<LiveViewing>> viewings;
-    QList<LiveViewing*> all;
-    for (const auto& demo : demos) {
-        LiveViewing::useBackend(demo->baseUrl() + QStringLiteral("/sistema/backend"));
-        viewings.push_back(std::make_unique<LiveViewing>(QStringLiteral("101")));
-        all << viewings.back().get();
-        // The lookup and the start point are answered before the next viewing moves the address.
-        QVERIFY2(viewings.back()->runUntilFeeding(20000), qPrintable(viewings.back()->describe()));
-    }
-    LiveViewing::runFor(10000, all);
-    for (size_t i = 0; i < demos.size(); ++i)
+    LiveViewingSet set;
+    QList<LiveViewingSet::Setup> setups;
+    for (const Scenario& scenario : scenarios)
+        setups.append({QString::fromLatin1(scenario.content), QString::fromLatin1(scenario.faults)});
+    QString error;
+    QVERIFY2(set.start(setups, &error), qPrintable(error));
+    set.runFor(10000);
+    for (size_t i = 0; i < set.size(); ++i)
         if (*scenarios[i].laterFaults)
-            QVERIFY(demos[i]->setFaults(QString::fromLatin1(scenarios[i].laterFaults)));
-    LiveViewing::runFor(30000, all);
+            QVERIFY(set.demo(i).setFaults(QString::fromLatin1(scenarios[i].laterFaults)));
+    set.runFor(30000);
 
-    for (size_t i = 0; i < demos.size(); ++i) {
-        const LiveViewing& viewing = *viewings[i];
+    for (size_t i = 0; i < set.size(); ++i) {
+        const LiveViewing& viewing = set.viewing(i);
         const QString what =
             QString::fromLatin1(scenarios[i].name) + QStringLiteral(": ") + viewing.describe();
         QVERIFY2(viewing.joined(), qPrintable(what));

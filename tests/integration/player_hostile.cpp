@@ -5,8 +5,7 @@
 // server but a closed port. The
 // client's memory stays bounded, it asks a failing server less than twice a second, it runs no further
 // ahead than its window, and where a working server remains it plays on from it without reconnecting.
-#include "content_demo.h"
-#include "player_viewing.h"
+#include "player_viewing_set.h"
 #include "tv/player/NetworkHttpGetter.h"
 #include "tv/player/canal/StreamDownloader.h"
 
@@ -82,30 +81,17 @@ void TestPlayerHostile::boundedUnderHostileServers() {
     };
     CountingHttpGetter http;
     HttpGetter::setInstance(&http);
-    const QString quiet = QStringLiteral("programmeSeconds=3600;keepSeconds=7200");
-    std::vector<std::unique_ptr<ContentDemo>> demos;
-    for (const Scenario& scenario : scenarios) {
-        demos.push_back(std::make_unique<ContentDemo>());
-        ContentDemo& demo = *demos.back();
-        QVERIFY2(demo.isRunning(), qPrintable(demo.error()));
-        QVERIFY(!demo.channel(101).isEmpty());
-        QVERIFY(demo.setContent(quiet + QLatin1Char(';') + QString::fromLatin1(scenario.content)));
-        if (*scenario.faults)
-            QVERIFY(demo.setFaults(QString::fromLatin1(scenario.faults)));
-    }
-    std::vector<std::unique_ptr<LiveViewing>> viewings;
-    QList<LiveViewing*> all;
-    for (const auto& demo : demos) {
-        LiveViewing::useBackend(demo->baseUrl() + QStringLiteral("/sistema/backend"));
-        viewings.push_back(std::make_unique<LiveViewing>(QStringLiteral("101")));
-        all << viewings.back().get();
-        QVERIFY2(viewings.back()->runUntilFeeding(20000), qPrintable(viewings.back()->describe()));
-    }
-    LiveViewing::runFor(runMs, all);
+    LiveViewingSet set;
+    QList<LiveViewingSet::Setup> setups;
+    for (const Scenario& scenario : scenarios)
+        setups.append({QString::fromLatin1(scenario.content), QString::fromLatin1(scenario.faults)});
+    QString error;
+    QVERIFY2(set.start(setups, &error), qPrintable(error));
+    set.runFor(runMs);
 
-    for (size_t i = 0; i < demos.size(); ++i) {
+    for (size_t i = 0; i < set.size(); ++i) {
         const Scenario& scenario = scenarios[i];
-        const LiveViewing& viewing = *viewings[i];
+        const LiveViewing& viewing = set.viewing(i);
         const QStringList servers = viewing.player.streamUrl();
         QVERIFY(!servers.isEmpty());
         const int toFirst = http.askedUnder(servers.first());
@@ -131,7 +117,7 @@ void TestPlayerHostile::boundedUnderHostileServers() {
     const qint64 peakKb = peakResidentKb();
     qInfo() << "peak resident kB" << peakKb;
     QVERIFY2(peakKb > 0 && peakKb < 600 * 1024, qPrintable(QString::number(peakKb)));
-    viewings.clear();
+    set.stopViewings();
     HttpGetter::setInstance(nullptr);
 }
 
