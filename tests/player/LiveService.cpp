@@ -6,6 +6,7 @@
 #include "MediaGen.h"
 #include "communication/BackendForm.h"
 #include "communication/Zlib.h"
+#include "content/PlaybackOperations.h"
 #include "framework/util/DataUtil.h"
 #include "platform/time/TimeSource.h"
 
@@ -165,27 +166,10 @@ QByteArray LiveService::selectCanal(const QString& code, const ConfigEdit& edit)
     if (!record || !channel)
         return errorReply(1, QStringLiteral("Canal não encontrado."));
     const LiveChannel::Definition& definition = channel->definition();
-    const DemoCatalogue::Produtora* produtora = DemoCatalogue::produtora(record->cd_produtora);
     return bodyReply([&](QDomElement& body) {
-        QDomElement canal =
-            CatalogueOperations::appendElement(body, QStringLiteral("canal"),
-                                               {{"canal", record->descricao},
-                                                {"produtora", produtora ? produtora->descricao : QString()},
-                                                {"cd_canal", record->cd_canal},
-                                                {"cd_produtora", record->cd_produtora},
-                                                {"cd_login", record->cd_login},
-                                                {"id_tipo_midia", record->id_tipo_midia},
-                                                {"id_tipo_canal", record->id_tipo_canal},
-                                                {"bitrate", QString::number(record->bitrate)},
-                                                {"canal_logo", record->cd_arquivo_logo}});
-        // The buffer times the service gives for the channel's piece length.
-        const int piece = definition.pieceSeconds;
-        QDomElement config = CatalogueOperations::appendElement(
-            canal, QStringLiteral("config"),
-            {{"minBufferTime", QString::number(2)},
-             {"medBufferTime", QString::number(4 * piece + 2)},
-             {"maxBufferTime", QString::number(3 * piece)},
-             {"isMp4", definition.kind == LivePieceName::Kind::Mp4 ? "true" : "false"}});
+        // The service's own record and buffer times for the channel.
+        QDomElement canal = PlaybackOperations::appendCanal(body, *record);
+        QDomElement config = PlaybackOperations::appendLiveConfig(canal, definition);
         for (const QString& server : definition.servers)
             CatalogueOperations::appendElement(config, QStringLiteral("servidor"),
                                                {{"url", serverUrl(server)}});

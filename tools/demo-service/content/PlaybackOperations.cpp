@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 namespace {
-using Attributes = QList<QPair<QString, QString>>;
 
 QString number(double value) {
     return QString::number(qint64(std::llround(value)));
@@ -51,17 +50,6 @@ int refusingPort() {
 const char* const NO_CHANNEL = "Canal não encontrado.";
 const char* const NO_MEDIUM = "Mídia não encontrada.";
 
-// Buffer times that suit the channel's piece length: play after two seconds, gather up to three pieces
-// in hand, and let the engine catch up with the live edge only beyond what the player gathers (a
-// stream switch appends all it gathered at once), since a catch-up leaves less than a piece in hand.
-Attributes liveConfig(const LiveChannel::Definition& definition) {
-    const int piece = definition.pieceSeconds;
-    return {{"minBufferTime", QString::number(2)},
-            {"medBufferTime", QString::number(4 * piece + 2)},
-            {"maxBufferTime", QString::number(3 * piece)},
-            {"isMp4", definition.kind == LivePieceName::Kind::Mp4 ? "true" : "false"}};
-}
-
 // The channel a request names, running, or the failure to answer instead.
 struct NamedChannel {
     const DemoCatalogue::Canal* record = nullptr;
@@ -87,20 +75,8 @@ OperationOutcome selectCanal(ContentService& service, const OperationRequest& re
     if (!channel)
         return failure;
     service.context().catalogue.recordAccess(record->cd_canal);
-    const DemoCatalogue::Produtora* produtora = DemoCatalogue::produtora(record->cd_produtora);
-    QDomElement canal =
-        CatalogueOperations::appendElement(body, "canal",
-                                           {{"canal", record->descricao},
-                                            {"produtora", produtora ? produtora->descricao : QString()},
-                                            {"cd_canal", record->cd_canal},
-                                            {"cd_produtora", record->cd_produtora},
-                                            {"cd_login", record->cd_login},
-                                            {"id_tipo_midia", record->id_tipo_midia},
-                                            {"id_tipo_canal", record->id_tipo_canal},
-                                            {"bitrate", QString::number(record->bitrate)},
-                                            {"canal_logo", record->cd_arquivo_logo}});
-    QDomElement config =
-        CatalogueOperations::appendElement(canal, "config", liveConfig(channel->definition()));
+    QDomElement canal = PlaybackOperations::appendCanal(body, *record);
+    QDomElement config = PlaybackOperations::appendLiveConfig(canal, channel->definition());
     if (service.settings().refusedFirst)
         CatalogueOperations::appendElement(
             config, "servidor",
@@ -259,4 +235,32 @@ void PlaybackOperations::install(ContentService& service) {
     operations.add("keepAlive", [content](const OperationRequest& r, QDomElement& b) {
         return keepAlive(*content, r, b);
     });
+}
+
+QDomElement PlaybackOperations::appendCanal(QDomElement& body, const DemoCatalogue::Canal& record) {
+    const DemoCatalogue::Produtora* produtora = DemoCatalogue::produtora(record.cd_produtora);
+    return CatalogueOperations::appendElement(body, "canal",
+                                              {{"canal", record.descricao},
+                                               {"produtora", produtora ? produtora->descricao : QString()},
+                                               {"cd_canal", record.cd_canal},
+                                               {"cd_produtora", record.cd_produtora},
+                                               {"cd_login", record.cd_login},
+                                               {"id_tipo_midia", record.id_tipo_midia},
+                                               {"id_tipo_canal", record.id_tipo_canal},
+                                               {"bitrate", QString::number(record.bitrate)},
+                                               {"canal_logo", record.cd_arquivo_logo}});
+}
+
+// Buffer times that suit the channel's piece length: play after two seconds, gather up to three pieces
+// in hand, and let the engine catch up with the live edge only beyond what the player gathers (a
+// stream switch appends all it gathered at once), since a catch-up leaves less than a piece in hand.
+QDomElement PlaybackOperations::appendLiveConfig(QDomElement& canal,
+                                                 const LiveChannel::Definition& definition) {
+    const int piece = definition.pieceSeconds;
+    return CatalogueOperations::appendElement(
+        canal, "config",
+        {{"minBufferTime", QString::number(2)},
+         {"medBufferTime", QString::number(4 * piece + 2)},
+         {"maxBufferTime", QString::number(3 * piece)},
+         {"isMp4", definition.kind == LivePieceName::Kind::Mp4 ? "true" : "false"}});
 }

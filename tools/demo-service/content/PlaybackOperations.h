@@ -1,5 +1,10 @@
 #pragma once
 
+#include "DemoCatalogue.h"
+#include "content/LiveChannel.h"
+
+#include <QDomElement>
+
 class ContentService;
 
 // The playback operations of the class Conteudo, answered from the running content servers:
@@ -10,4 +15,9 @@ class ContentService;
 class PlaybackOperations {
 public:
     static void install(ContentService& service);
+
+    // The selectCanal reply's <canal> element for a channel record, appended to body.
+    static QDomElement appendCanal(QDomElement& body, const DemoCatalogue::Canal& record);
+    // Its <config> child: the buffer times that suit the channel's piece length and the piece kind.
+    static QDomElement appendLiveConfig(QDomElement& canal, const LiveChannel::Definition& definition);
 };
