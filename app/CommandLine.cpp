@@ -99,6 +99,10 @@ QString CommandLine::helpText() {
                 .arg(QStringLiteral("LINK"), -22)
                 .arg(QStringLiteral("A link naming a channel or a medium, such as %1.").arg(SCHEME_EXAMPLE));
     text += QStringLiteral("\nWithout a display, run it under xvfb-run or with QT_QPA_PLATFORM=offscreen.\n");
+    // The demo's own test account, not a secret of a real service: a new user needs it to try the login.
+    text += QStringLiteral("\nAgainst the local demo service (scripts/run, merovantv-demo), the login is\n"
+                           "user demo, password demo, unless merovantv-demo was given another with\n"
+                           "--login-file or MRV_DEMO_LOGIN.\n");
     return text;
 }
 

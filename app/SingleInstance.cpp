@@ -84,6 +84,11 @@ QString SingleInstance::socketPathFor(const QString& dataDir) {
            QString::fromLatin1(digest);
 }
 
+QString SingleInstance::linksSocketPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
+           QStringLiteral("/merovantv-links");
+}
+
 SingleInstance::HandOff SingleInstance::handOff(const QString& path, const QStringList& arguments,
                                                 int waitMs) {
     const QByteArray message = InvocationMessage::encode(arguments);
@@ -123,6 +128,9 @@ SingleInstance::Claim SingleInstance::claim(const QStringList& arguments, QStrin
         InvocationMessage::encode(arguments).isEmpty() ? arguments.mid(0, 1) : arguments;
     // A running client is reached without the lock, so that a burst of launches does not queue on it.
     HandOff handed = handOff(m_path, invocation, kAnswerWaitMs);
+    if (handed == HandOff::NoClient && m_linkFallback && !invocation.isEmpty() &&
+        handOff(linksSocketPath(), invocation, kAnswerWaitMs) == HandOff::Accepted)
+        return Claim::HandedOver;
     if (handed == HandOff::NoClient) {
         m_lock = std::make_unique<QLockFile>(m_path + QStringLiteral(".lock"));
         // A lock whose owner is gone is taken over at once; a live owner is starting and will listen.
@@ -156,6 +164,27 @@ SingleInstance::Claim SingleInstance::claim(const QStringList& arguments, QStrin
         break;
     }
     return Claim::Failed;
+}
+
+// A client that answers there keeps the socket: a connection that sends nothing is only dropped.
+InstanceServer* SingleInstance::listenForLinks(QObject* parent) {
+    const QString path = linksSocketPath();
+    const QByteArray file = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (file.size() >= qsizetype(sizeof(address.sun_path)))
+        return nullptr;
+    std::memcpy(address.sun_path, file.constData(), size_t(file.size()));
+    Descriptor probe{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+    if (probe.fd < 0 ||
+        ::connect(probe.fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0)
+        return nullptr;
+    auto* server = new InstanceServer(parent);
+    QString error;
+    if (server->listen(path, &error))
+        return server;
+    delete server;
+    return nullptr;
 }
 
 InstanceServer* SingleInstance::listen(QObject* parent, QString* error) {

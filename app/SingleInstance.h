@@ -23,15 +23,25 @@ public:
     explicit SingleInstance(const QString& dataDir);
     ~SingleInstance();
 
+    // A launch given no data folder of its own (as the desktop's link handler starts the client): when
+    // no client runs for its folder, its link goes to the client that took the user's links, if one
+    // runs (a client started on a folder of its own, as scripts/run does).
+    void setLinkFallback(bool on) { m_linkFallback = on; }
+
     // Before the application object exists. Failed says why in error.
     Claim claim(const QStringList& invocation, QString* error);
     // Once the application object exists (Primary only): the server for later launches, which then
     // owns the socket; the lock goes. Nothing (with the reason) when it cannot listen.
     InstanceServer* listen(QObject* parent, QString* error);
+    // The user's links socket, for the launches that have no folder of their own: taken by the first
+    // client that finds no other client listening there. Nothing when another one has it.
+    InstanceServer* listenForLinks(QObject* parent);
 
     QString socketPath() const { return m_path; }
     // The socket of a data folder: in the user's runtime folder, named after the folder's absolute path.
     static QString socketPathFor(const QString& dataDir);
+    // The user's links socket, in the runtime folder.
+    static QString linksSocketPath();
 
     enum class HandOff { Accepted, NoClient, NotASocket, NoAnswer, TooLong };
     // Sends arguments to the client listening at path and waits up to waitMs for its answer. Plain
@@ -41,4 +51,5 @@ public:
 private:
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
+    bool m_linkFallback = false;
 };

@@ -89,6 +89,7 @@ int main(int argc, char* argv[]) {
     }
 
     SingleInstance instance(DadosLocais::directory());
+    instance.setLinkFallback(line.dataDir.isEmpty());
     QString error;
     switch (instance.claim(line.invocation, &error)) {
     case SingleInstance::Claim::HandedOver:
@@ -118,13 +119,18 @@ int main(int argc, char* argv[]) {
     QQuickWindow* window = Main::showFirstScreen(engine);
     if (!window)
         return 1;
-    if (InstanceServer* server = instance.listen(&app, &error))
+    const auto answer = [window](InstanceServer* server) {
         QObject::connect(server, &InstanceServer::invoked, window, [window](const QStringList& arguments) {
             bringToFront(window);
             Main::onInvoke(arguments);
         });
+    };
+    if (InstanceServer* server = instance.listen(&app, &error))
+        answer(server);
     else
         print(stderr, QStringLiteral("merovantv: later launches cannot reach this client: %1\n").arg(error));
+    if (InstanceServer* links = instance.listenForLinks(&app))
+        answer(links);
     if (line.startupProbe)
         reportFirstFavouritesFrame(window, clock);
     return app.exec();

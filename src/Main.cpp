@@ -9,6 +9,7 @@
 #include "platform/navigation/ScreenStack.h"
 #include "platform/time/TimeSource.h"
 #include "tv/player/KeepAlive.h"
+#include "views/MainView.h"
 #include "views/Player.h"
 #include "views/ScreenRegistry.h"
 
@@ -68,8 +69,17 @@ QQuickWindow* Main::showFirstScreen(QQmlApplicationEngine& engine) {
         QObject::connect(stack, &ScreenStack::exitRequested, QCoreApplication::instance(),
                          [] { quitAfterFinalReports(); });
     exitConnected = true;
-    stack->setFirst(FIRST_SCREEN);
+    showHome();
     return window;
+}
+
+void Main::showHome() {
+    ScreenStack* stack = ScreenStack::instance();
+    const QString firstRun = MainView::firstRunScreen();
+    if (firstRun.isEmpty())
+        stack->setFirst(FIRST_SCREEN);
+    else
+        stack->setFirstBelow(FIRST_SCREEN, firstRun);
 }
 
 // A player still on the stack is stopped first, so that it sends its final viewing report now; the

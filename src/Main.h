@@ -30,6 +30,9 @@ public:
     static void prepareEngine(QQmlApplicationEngine& engine);
     // Loads the window, wires the back key and the stack's exit, and shows the home screen.
     static QQuickWindow* showFirstScreen(QQmlApplicationEngine& engine);
+    // The stack starts again with the home screen, or, when the first-run wizard must run, with the
+    // wizard shown above it: home only shows when the wizard leaves.
+    static void showHome();
 
     // An invocation, at launch (before the first screen is shown) or while running: the arguments after
     // the options (the first one is the link). A player on top is stopped and the stack goes back to its

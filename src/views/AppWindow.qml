@@ -3,14 +3,17 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import MerovanTV.Views
 
-// The window that plays the phone: 480 x 800 in portrait, dark Material look on black. The screens sit
-// above the soft keyboard; a back key that no item took goes to the device layer, which says which keys
+// The window that plays the phone: 480 x 800 in portrait (less where the screen and the title bar leave
+// less room; the device layer gives it its size), never smaller than the screens can lay out, dark
+// Material look on black. The screens sit above the soft keyboard; a back key that no item took goes to the device layer, which says which keys
 // are back keys (Backspace only outside a text field).
 ApplicationWindow {
     id: window
 
     width: 480
     height: 800
+    minimumWidth: Device.minimumSize.width
+    minimumHeight: Device.minimumSize.height
     visible: true
     title: "MerovanTV"
     color: "black"

@@ -14,7 +14,7 @@ CanalMidia::CanalMidia(QObject* parent) : ScreenController(parent) {}
 void CanalMidia::onBuild() {
     m_produtora = Brivane::produtoraSelecionada;
     if (!m_produtora) {
-        showError(QStringLiteral("Produtora não encontrada."));
+        showNotice(QStringLiteral("Produtora não encontrada."));
         return;
     }
     m_titulo = m_produtora->value(QStringLiteral("descricao"));

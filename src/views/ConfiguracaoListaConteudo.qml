@@ -21,6 +21,7 @@ ColumnLayout {
     ErrorBanner {
         Layout.fillWidth: true
         text: body.ctl ? body.ctl.lb_error : ""
+        notice: body.ctl ? body.ctl.lb_notice : false
     }
     Label {
         Layout.fillWidth: true

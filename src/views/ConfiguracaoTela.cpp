@@ -78,7 +78,7 @@ void ConfiguracaoTela::produtoraCarregada(bool success, const QString& errorMess
     if (!success)
         showError(errorMessage);
     else if (!Brivane::produtoraSelecionada)
-        showError(QStringLiteral("Produtora não encontrada."));
+        showNotice(QStringLiteral("Produtora não encontrada."));
     else
         stack()->push(QStringLiteral("CanalMidia"));
 }

@@ -4,6 +4,7 @@
 #include "communication/Conteudo.h"
 #include "platform/device/Device.h"
 #include "platform/time/TimeSource.h"
+#include "platform/time/Timer.h"
 #include "util/DadosLocais.h"
 
 #include <QPointer>
@@ -35,21 +36,33 @@ void MainView::onActivate() {
         showCachedList();
 }
 
+void MainView::onDeactivate() {
+    if (m_retryTimer)
+        m_retryTimer->stop();
+}
+
 // The wizard comes first when its stored version is not the current one; a build with the domain code
 // "3" goes to the temporary access code instead of the favourites.
-bool MainView::pushFirstRunScreens() {
-    if (DadosLocais::retornar(QStringLiteral("nr_versao_assistente")).toString() != NR_VERSAO_ASSISTENTE) {
-        stack()->push(QStringLiteral("AssistenteInicialBemVindo"));
-        return true;
-    }
+QString MainView::firstRunScreen() {
+    if (Brivane::argumentosBrowser && !Brivane::argumentosBrowser->isEmpty())
+        return {};
+    if (DadosLocais::retornar(QStringLiteral("nr_versao_assistente")).toString() != NR_VERSAO_ASSISTENTE)
+        return QStringLiteral("AssistenteInicialBemVindo");
     if (Brivane::cd_dominio.value_or(QString()) == QLatin1String("3")) {
         const bool semCodigo =
             DadosLocais::retornar(QStringLiteral("senha_acesso_temporario")).toString().isEmpty();
-        stack()->push(semCodigo ? QStringLiteral("AssistenteInicialBemVindo")
-                                : QStringLiteral("ConfiguracaoAcessoTemporario"));
-        return true;
+        return semCodigo ? QStringLiteral("AssistenteInicialBemVindo")
+                         : QStringLiteral("ConfiguracaoAcessoTemporario");
     }
-    return false;
+    return {};
+}
+
+bool MainView::pushFirstRunScreens() {
+    const QString screen = firstRunScreen();
+    if (screen.isEmpty())
+        return false;
+    stack()->push(screen);
+    return true;
 }
 
 void MainView::showCachedList() {
@@ -61,7 +74,7 @@ void MainView::showCachedList() {
 // While a link is handled the list waits; the two timers run whatever becomes of the link.
 void MainView::awaitLink() {
     setBusy(true);
-    showError(QStringLiteral("Aguarde o carregamento"));
+    showNotice(QStringLiteral("Aguarde o carregamento"));
     TimeSource& time = TimeSource::instance();
     time.callLater(this, kLinkWaitMs,
                    [this] { showError(QStringLiteral("Conteúdo não encontrado ou sem permissão.")); });
@@ -69,6 +82,8 @@ void MainView::awaitLink() {
 }
 
 void MainView::loadFavoritos() {
+    if (m_retryTimer)
+        m_retryTimer->stop();
     setBusy(true);
     m_listagem.clear();
     setListagemIndex(-1);
@@ -99,16 +114,47 @@ void MainView::showFavoritos(const RecordListPtr& list, const BackendResponsePtr
     setBusy(false);
     if (!response->success()) {
         showError(response->errorMessage());
+        setFalhou(true);
+        scheduleRetry();
         return;
     }
+    m_retry.succeeded();
+    setFalhou(false);
+    hideError();
     setUpdate(response->body().attribute(QStringLiteral("update")) == QLatin1String("true"));
     if (!list->isEmpty()) {
         m_listagem.setList(list);
         setVazio(false);
     } else {
         setVazio(true);
-        hideError();
     }
+}
+
+// The next automatic request, on the wait that grows with each failure in a row; only while home is
+// shown (a covered home is built anew, and asks again, when it returns).
+void MainView::scheduleRetry() {
+    m_retry.failed(TimeSource::instance().elapsedMs());
+    if (!active())
+        return;
+    if (!m_retryTimer) {
+        m_retryTimer = TimeSource::instance().createTimer(this);
+        m_retryTimer->setSingleShot(true);
+        connect(m_retryTimer, &Timer::timeout, this, &MainView::retryDue);
+    }
+    m_retryTimer->start(m_retry.currentMs());
+}
+
+void MainView::retryDue() {
+    if (active() && m_falhou && !bi_busy())
+        loadFavoritos();
+}
+
+// Asked by hand: at once, and the banner goes while the request runs.
+void MainView::bu_tentarNovamenteClicked() {
+    if (bi_busy())
+        return;
+    hideError();
+    loadFavoritos();
 }
 
 void MainView::listagemTapped(int row) {
@@ -149,6 +195,13 @@ void MainView::setVazio(bool vazio) {
         return;
     m_vazio = vazio;
     emit lb_vazioChanged();
+}
+
+void MainView::setFalhou(bool falhou) {
+    if (m_falhou == falhou)
+        return;
+    m_falhou = falhou;
+    emit bu_tentarNovamenteChanged();
 }
 
 void MainView::setUpdate(bool update) {

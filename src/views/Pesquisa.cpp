@@ -71,7 +71,7 @@ void Pesquisa::hs_produtoras_result(const RecordListPtr& list, const BackendResp
     }
     appendProdutoras(response->body().firstChildElement(QStringLiteral("lista_produtora")), *list);
     if (list->isEmpty()) {
-        showError(QStringLiteral("Produtora não encontrada."));
+        showNotice(QStringLiteral("Produtora não encontrada."));
         return;
     }
     m_listagem.setList(list);

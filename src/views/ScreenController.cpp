@@ -57,10 +57,11 @@ void ScreenController::removing() {
     deactivate();
 }
 
-void ScreenController::showError(const QString& message) {
-    if (m_error == message)
+void ScreenController::showBanner(const QString& message, bool notice) {
+    if (m_error == message && m_notice == notice)
         return;
     m_error = message;
+    m_notice = notice;
     emit lb_errorChanged();
 }
 

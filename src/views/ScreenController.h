@@ -22,6 +22,7 @@ class ScreenController : public QObject, public QQmlParserStatus {
     QML_ELEMENT
     QML_UNCREATABLE("the base of the screen controllers")
     Q_PROPERTY(QString lb_error READ lb_error NOTIFY lb_errorChanged)
+    Q_PROPERTY(bool lb_notice READ lb_notice NOTIFY lb_errorChanged)
     Q_PROPERTY(bool bi_busy READ bi_busy NOTIFY bi_busyChanged)
     Q_PROPERTY(QVariantMap screenData READ screenData WRITE setScreenData NOTIFY screenDataChanged)
     Q_PROPERTY(bool active READ active NOTIFY activeChanged)
@@ -30,6 +31,8 @@ public:
     ~ScreenController() override;
 
     QString lb_error() const { return m_error; }
+    // The banner holds a notice (nothing went wrong: nothing found, a wait) rather than an error.
+    bool lb_notice() const { return m_notice; }
     bool bi_busy() const { return m_busy; }
     QVariantMap screenData() const { return m_screenData; }
     void setScreenData(const QVariantMap& data);
@@ -44,8 +47,10 @@ public:
     void classBegin() override {}
     void componentComplete() override { build(); }
 
-    // Showing a message sets the banner's text and shows it; hiding empties it.
-    void showError(const QString& message);
+    // Showing a message sets the banner's text and shows it; hiding empties it. An error is something
+    // that failed; a notice tells how things stand (nothing found, a wait) and looks neutral.
+    void showError(const QString& message) { showBanner(message, false); }
+    void showNotice(const QString& message) { showBanner(message, true); }
     void hideError() { showError(QString()); }
 
 signals:
@@ -78,8 +83,10 @@ protected:
 
 private:
     void stackRefused(const QString& name, const QString& message);
+    void showBanner(const QString& message, bool notice);
 
     QString m_error;
+    bool m_notice = false;
     bool m_busy = false;
     bool m_built = false;
     bool m_active = false;

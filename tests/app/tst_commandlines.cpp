@@ -6,6 +6,7 @@
 #include "SingleInstance.h"
 #include "ToolRun.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -190,6 +191,18 @@ private slots:
                                  "/admin/calls",
                                  "/admin/content"})
             QVERIFY2(run.out.contains(QString::fromUtf8(text)), text);
+    }
+
+    // The client's help gives the login the demo service accepts by default, as the demo's help says it.
+    void clientHelpGivesTheDemoLogin() {
+        const ToolRun demo = ToolRun::runProgram(ToolRun::program("merovantv-demo"), {"--help"}, noDisplay());
+        const QRegularExpressionMatch login =
+            QRegularExpression(QStringLiteral("else (\\w+):(\\w+)\\.")).match(demo.out);
+        QVERIFY2(login.hasMatch(), qPrintable(demo.out));
+        const ToolRun run = client({"--help"});
+        QCOMPARE(run.status, 0);
+        const QString said = QStringLiteral("user %1, password %2").arg(login.captured(1), login.captured(2));
+        QVERIFY2(run.out.simplified().contains(said), qPrintable(said + " in:\n" + run.out));
     }
 
     // Every command of the tool is listed and explained beyond its usage line.

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -418,6 +419,57 @@ private slots:
 
         SingleInstance elsewhere(other.path());
         QCOMPARE(elsewhere.claim({}, &error), SingleInstance::Claim::Primary);
+    }
+
+    // The desktop's link handler starts the client with no data folder of its own: with no client on
+    // the default folder, its link goes to the client that took the user's links (one started on a
+    // folder of its own, as scripts/run starts it), which keeps them while it runs. A launch without a
+    // link, or given a folder, stays a client of its own.
+    void linkToTheClientOnAnotherFolder() {
+        QTemporaryDir runtime;
+        const QByteArray previousRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", previousRuntime); });
+        QTemporaryDir running;
+        QTemporaryDir defaults;
+        SingleInstance first(running.path());
+        QString error;
+        QCOMPARE(first.claim({}, &error), SingleInstance::Claim::Primary);
+        QObject owner;
+        QVERIFY2(first.listen(&owner, &error), qPrintable(error));
+        InstanceServer* links = first.listenForLinks(&owner);
+        QVERIFY(links);
+        QCOMPARE(links->path(), SingleInstance::linksSocketPath());
+        QSignalSpy invoked(links, &InstanceServer::invoked);
+        // A second client does not take the links over while the first one holds them.
+        SingleInstance other(running.path() + "/other");
+        QVERIFY(!other.listenForLinks(&owner));
+
+        const auto launch = [&defaults](bool fallback, const QStringList& arguments) {
+            return std::async(std::launch::async, [&defaults, fallback, arguments] {
+                SingleInstance instance(defaults.path());
+                instance.setLinkFallback(fallback);
+                QString why;
+                return instance.claim(arguments, &why);
+            });
+        };
+        const auto finished = [](std::future<SingleInstance::Claim>& future) {
+            return runUntil(
+                [&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 15000);
+        };
+        auto handler = launch(true, {"merovantv://abrir/midia_201"});
+        QVERIFY(finished(handler));
+        QCOMPARE(handler.get(), SingleInstance::Claim::HandedOver);
+        QCOMPARE(invoked.count(), 1);
+        QCOMPARE(invoked.first().at(0).toStringList(), QStringList({"merovantv://abrir/midia_201"}));
+
+        auto plain = launch(true, {});
+        QVERIFY(finished(plain));
+        QCOMPARE(plain.get(), SingleInstance::Claim::Primary);
+        auto ownFolder = launch(false, {"merovantv://abrir/midia_201"});
+        QVERIFY(finished(ownFolder));
+        QCOMPARE(ownFolder.get(), SingleInstance::Claim::Primary);
+        QCOMPARE(invoked.count(), 1);
     }
 };
 

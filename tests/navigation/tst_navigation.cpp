@@ -217,6 +217,35 @@ private slots:
         QCOMPARE(SwipeRecognizer::isSwipeRight(from, to, quint64(ms)), swipe);
     }
 
+    // The window keeps the phone's shape where it fits with its frame; a 1280 x 800 monitor with a title
+    // bar gets a shorter one, never below the smallest the screens lay out in.
+    void fitToScreen_data() {
+        QTest::addColumn<QSize>("phone");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QSize>("size");
+        const QSize portrait = Device::kPortraitSize;
+        const QSize landscape = portrait.transposed();
+        QTest::newRow("room enough") << portrait << QRect(0, 0, 1920, 1080) << QMargins(2, 30, 2, 2)
+                                     << portrait;
+        QTest::newRow("1280 x 800, title bar")
+            << portrait << QRect(0, 0, 1280, 800) << QMargins(0, 40, 0, 0) << QSize(480, 760);
+        QTest::newRow("1280 x 800, a panel too")
+            << portrait << QRect(0, 32, 1280, 768) << QMargins(1, 37, 1, 1) << QSize(480, 730);
+        QTest::newRow("landscape on 1280 x 800")
+            << landscape << QRect(0, 0, 1280, 800) << QMargins(0, 40, 0, 0) << landscape;
+        QTest::newRow("no frame") << portrait << QRect(0, 0, 800, 600) << QMargins() << portrait;
+        QTest::newRow("a tiny screen")
+            << portrait << QRect(0, 0, 320, 400) << QMargins(0, 40, 0, 0) << Device::kMinimumSize;
+    }
+    void fitToScreen() {
+        QFETCH(QSize, phone);
+        QFETCH(QRect, available);
+        QFETCH(QMargins, frame);
+        QFETCH(QSize, size);
+        QCOMPARE(Device::fitToScreen(phone, available, frame), size);
+    }
+
     // The phone's screen follows the orientation; the stand-in keyboard shows only with an editor.
     void orientationAndKeyboard() {
         Device device;

@@ -7,6 +7,7 @@
 #include "platform/navigation/ScreenStack.h"
 #include "util/DadosLocais.h"
 
+#include <QMetaMethod>
 #include <QQuickWindow>
 #include <QtTest>
 
@@ -17,6 +18,26 @@ QString stored(const QString& key) {
 const auto textOf = &UiFixture::textOf;
 const auto shown = &UiFixture::shown;
 } // namespace
+
+// The screens the window shows, in order, as the screen host changes its current page.
+class PageLog : public QObject {
+    Q_OBJECT
+public:
+    explicit PageLog(QObject* host) : m_host(host) {
+        const QMetaMethod changed =
+            host->metaObject()->method(host->metaObject()->indexOfSignal("currentItemChanged()"));
+        connect(host, changed, this, metaObject()->method(metaObject()->indexOfSlot("record()")));
+    }
+    QStringList pages;
+public slots:
+    void record() {
+        auto* page = m_host->property("currentItem").value<QObject*>();
+        pages.append(page ? page->objectName() : QString());
+    }
+
+private:
+    QObject* m_host;
+};
 
 class TestWizardUi : public QObject {
     Q_OBJECT
@@ -48,10 +69,15 @@ private slots:
     void cleanup() { Brivane::cd_dominio.reset(); }
 
     // An empty store: no wizard version, so home's first activation opens the wizard.
+    // The wizard is the first thing shown: home does not show before it slides over.
     void emptyStoreOpensTheWizard() {
+        PageLog log(ui.window()->findChild<QObject*>(QStringLiteral("screenHost")));
         ui.restart({{"nr_versao_assistente", QString()}});
         QTRY_COMPARE(ScreenStack::instance()->topName(), QStringLiteral("AssistenteInicialBemVindo"));
         QVERIFY2(ui.waitForPage("AssistenteInicialBemVindo", 3000), qPrintable(steps.where()));
+        QCOMPARE(log.pages, QStringList{QStringLiteral("AssistenteInicialBemVindo")});
+        QCOMPARE(ScreenStack::instance()->names(),
+                 QStringList({QStringLiteral("MainView"), QStringLiteral("AssistenteInicialBemVindo")}));
         QVERIFY(Brivane::executandoAssistente);
         QVERIFY(ui.callsOf("selectProdutora").isEmpty());
         QVERIFY(!ui.item("bu_voltar"));

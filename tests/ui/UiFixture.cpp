@@ -59,7 +59,7 @@ void UiFixture::restart(const QVariantMap& values, const QString& faults) {
     Device::instance()->emulateSoftKeyboard(0);
     m_demo->setFaults(faults);
     m_demo->clearCalls();
-    ScreenStack::instance()->setFirst(Main::FIRST_SCREEN);
+    Main::showHome();
 }
 
 QQuickItem* UiFixture::page() const {

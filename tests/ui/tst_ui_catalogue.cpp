@@ -3,9 +3,13 @@
 #include "Brivane.h"
 #include "platform/device/Device.h"
 #include "platform/navigation/ScreenStack.h"
+#include "platform/time/ManualTimeSource.h"
 #include "util/DadosLocais.h"
+#include "views/MainView.h"
 
+#include <QAccessible>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -15,6 +19,15 @@ const QString kBoreal = QStringLiteral("Boreal Esportes");
 
 const auto textOf = &UiFixture::textOf;
 const auto shown = &UiFixture::shown;
+
+const QString kFavoritosFalham =
+    QStringLiteral("backend.action=selectProdutora;backend.error=1;backend.message=Serviço em manutenção.");
+
+// What a screen reader takes the banner for: an alert (an error) or plain text (a notice).
+QAccessible::Role roleOf(QQuickItem* item) {
+    QAccessibleInterface* node = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return node ? node->role() : QAccessible::NoRole;
+}
 } // namespace
 
 // Every case starts on the home screen with a store of its own (the wizard already done) and drives the
@@ -332,23 +345,27 @@ private slots:
         QVERIFY(ui.waitForPage("MainView"));
     }
 
+    // "Nothing found" is a notice, in the neutral banner and not an alert; a search without text is an
+    // error.
     void search_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("banner");
         QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("notice");
         QTest::newRow("found") << "Cultura"
-                               << "" << 1;
+                               << "" << 1 << false;
         QTest::newRow("one blank, sent as typed") << " "
-                                                  << "" << 3;
+                                                  << "" << 3 << false;
         QTest::newRow("not found") << "zzz"
-                                   << "Produtora não encontrada." << 0;
+                                   << "Produtora não encontrada." << 0 << true;
         QTest::newRow("empty") << ""
-                               << "Informe texto para pesquisa!" << 0;
+                               << "Informe texto para pesquisa!" << 0 << false;
     }
     void search() {
         QFETCH(QString, typed);
         QFETCH(QString, banner);
         QFETCH(int, rows);
+        QFETCH(bool, notice);
         home({"11"});
         open("bu_pesquisar", "Pesquisa");
         QTRY_VERIFY(ui.item("ti_pesquisar")->hasActiveFocus());
@@ -363,6 +380,13 @@ private slots:
         }
         QTRY_COMPARE(textOf(ui.item("lb_error")), banner);
         QTRY_COMPARE(listCount(), rows);
+        if (!banner.isEmpty()) {
+            QCOMPARE(ui.item("lb_error")->property("notice").toBool(), notice);
+            QCOMPARE(roleOf(ui.item("lb_error")),
+                     notice ? QAccessible::StaticText : QAccessible::AlertMessage);
+            if (notice)
+                ui.screenshot("search-not-found");
+        }
         if (rows == 1) {
             QCOMPARE(rowTitle(0), kCultura);
             ui.screenshot("search");
@@ -421,11 +445,12 @@ private slots:
 
     // A backend failure shows its message; the list stays empty and the next activation asks again.
     void backendFault() {
-        ui.restart({{"listaProdutorasFavoritos", QStringList{"11"}}},
-                   "backend.action=selectProdutora;backend.error=1;backend.message=Serviço em manutenção.");
+        ui.restart({{"listaProdutorasFavoritos", QStringList{"11"}}}, kFavoritosFalham);
         QVERIFY(ui.waitForPage("MainView"));
         QVERIFY(ui.waitIdle());
         QTRY_VERIFY(textOf(ui.item("lb_error")).startsWith("Serviço em manutenção."));
+        QVERIFY(!ui.item("lb_error")->property("notice").toBool());
+        QCOMPARE(roleOf(ui.item("lb_error")), QAccessible::AlertMessage);
         QCOMPARE(listCount(), 0);
         QVERIFY(Brivane::recarregarFavoritos);
         ui.screenshot("home-error");
@@ -433,6 +458,65 @@ private slots:
         open("bu_pesquisar", "Pesquisa");
         back("MainView");
         QTRY_COMPARE(listCount(), 1);
+        QVERIFY(!shown(ui.item("lb_error")));
+    }
+
+    // Home after a failed start: the banner offers to try again, and home asks again by itself after
+    // 2 s, then 4 s, doubling, only while it is shown; a success brings the list and ends the retries.
+    void retryAfterFailure() {
+        ManualTimeSource clock;
+        TimeSource::setInstance(&clock);
+        const auto realTime = qScopeGuard([] { TimeSource::setInstance(nullptr); });
+        ui.restart({{"listaProdutorasFavoritos", QStringList{"11"}}}, kFavoritosFalham);
+        QVERIFY(ui.waitForPage("MainView"));
+        const auto calls = [this] { return ui.callsOf("selectProdutora").size(); };
+        QTRY_VERIFY(shown(ui.item("bu_tentarNovamente")));
+        QCOMPARE(textOf(ui.item("bu_tentarNovamente")), QStringLiteral("Tentar novamente"));
+        QCOMPARE(calls(), 1);
+        ui.screenshot("home-retry");
+        for (const qint64 wait : {2000, 4000, 8000}) {
+            const qsizetype before = calls();
+            clock.advance(wait - 1);
+            QTest::qWait(50);
+            QCOMPARE(calls(), before);
+            clock.advance(1);
+            QTRY_COMPARE(calls(), before + 1);
+            QVERIFY(ui.waitIdle());
+            QTRY_VERIFY(shown(ui.item("bu_tentarNovamente")));
+        }
+        // Covered, home asks nothing; shown again, it asks at once.
+        open("bu_pesquisar", "Pesquisa");
+        const qsizetype covered = calls();
+        clock.advance(MainView::kRetryMaxMs * 2);
+        QTest::qWait(50);
+        QCOMPARE(calls(), covered);
+        back("MainView");
+        QTRY_COMPARE(calls(), covered + 1);
+        QTRY_VERIFY(shown(ui.item("bu_tentarNovamente")));
+        // The service is back: the control asks at once, without waiting for the next retry.
+        ui.demo().clearFaults();
+        ui.tap(ui.item("bu_tentarNovamente"));
+        QTRY_COMPARE(listCount(), 1);
+        QCOMPARE(calls(), covered + 2);
+        QVERIFY(!shown(ui.item("lb_error")));
+        QVERIFY(!shown(ui.item("bu_tentarNovamente")));
+        clock.advance(MainView::kRetryMaxMs * 2);
+        QTest::qWait(50);
+        QCOMPARE(calls(), covered + 2);
+    }
+
+    // The automatic retry alone brings the list once the service is back.
+    void retryFindsTheServiceBack() {
+        ManualTimeSource clock;
+        TimeSource::setInstance(&clock);
+        const auto realTime = qScopeGuard([] { TimeSource::setInstance(nullptr); });
+        ui.restart({{"listaProdutorasFavoritos", QStringList{"11", "12"}}}, kFavoritosFalham);
+        QVERIFY(ui.waitForPage("MainView"));
+        QTRY_VERIFY(shown(ui.item("lb_error")));
+        QVERIFY(ui.waitIdle());
+        ui.demo().clearFaults();
+        clock.advance(MainView::kRetryFirstMs);
+        QTRY_COMPARE(listCount(), 2);
         QVERIFY(!shown(ui.item("lb_error")));
     }
 
@@ -502,6 +586,25 @@ private slots:
             QCOMPARE(ui.row(0)->property("message").toString(),
                      QStringLiteral("Notícias ao vivo o dia inteiro.\n\nTotal de acessos: "));
         }
+    }
+
+    // The window cannot be made narrower than the home screen's bottom controls need side by side.
+    void smallestWindow() {
+        home({"11"});
+        QQuickWindow* window = ui.window();
+        const QSize before = window->size();
+        const auto restore = qScopeGuard([&] { window->resize(before); });
+        QVERIFY2(
+            window->minimumWidth() >= 320 && window->minimumHeight() > 0,
+            qPrintable(QStringLiteral("%1 x %2").arg(window->minimumWidth()).arg(window->minimumHeight())));
+        window->resize(window->minimumSize());
+        QTRY_COMPARE(ui.page()->width(), qreal(window->minimumWidth()));
+        QQuickItem* todas = ui.item("bu_pesquisarExtra");
+        QQuickItem* site = ui.item("im_site");
+        const qreal todasRight = todas->mapToScene(QPointF(todas->width(), 0)).x();
+        const qreal siteLeft = site->mapToScene(QPointF(0, 0)).x();
+        QVERIFY2(todasRight <= siteLeft, qPrintable(QStringLiteral("%1 > %2").arg(todasRight).arg(siteLeft)));
+        ui.screenshot("home-narrowest");
     }
 
     // The site link opens the service's address in the browser.

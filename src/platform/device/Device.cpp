@@ -87,7 +87,30 @@ void Device::setOrientation(Orientation orientation) {
 }
 
 QSize Device::phoneSize() const {
-    return isLandscape(m_orientation) ? kPortraitSize.transposed() : kPortraitSize;
+    const QSize phone = isLandscape(m_orientation) ? kPortraitSize.transposed() : kPortraitSize;
+    const QScreen* screen = m_window ? m_window->screen() : nullptr;
+    if (!screen)
+        return phone;
+    return fitToScreen(phone, screen->availableGeometry(), windowFrame());
+}
+
+// The window's frame as the window manager gives it; before the window is mapped it is not known
+// yet, and a desktop window system will add a title bar. The offscreen platform adds nothing.
+QMargins Device::windowFrame() const {
+    const QMargins frame = m_window->frameMargins();
+    if (!frame.isNull())
+        return frame;
+    const QString platform = QGuiApplication::platformName();
+    const bool decorates = platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
+    return decorates ? QMargins(0, kTitleBarAllowance, 0, 0) : QMargins();
+}
+
+QSize Device::fitToScreen(QSize phone, const QRect& available, const QMargins& frame) {
+    if (frame.isNull() || available.isEmpty())
+        return phone;
+    const QSize room(available.width() - frame.left() - frame.right(),
+                     available.height() - frame.top() - frame.bottom());
+    return phone.boundedTo(room).expandedTo(kMinimumSize);
 }
 
 void Device::applyOrientation() {

@@ -4,8 +4,10 @@
 #include "platform/device/ScreenSaverInhibitor.h"
 #include "platform/device/SwipeRecognizer.h"
 
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QUrl>
 #include <QWindow>
@@ -26,12 +28,18 @@ class Device : public QObject {
     Q_PROPERTY(bool keepAwake READ keepAwake WRITE setKeepAwake NOTIFY keepAwakeChanged)
     Q_PROPERTY(qreal density READ density NOTIFY densityChanged)
     Q_PROPERTY(bool keyboardInUse READ keyboardInUse NOTIFY keyboardInUseChanged)
+    Q_PROPERTY(QSize minimumSize READ minimumSize CONSTANT)
 public:
     // Landscape is turned to the left, RotatedRight to the right (the player's orientation).
     enum Orientation { Portrait, Landscape, RotatedRight };
     Q_ENUM(Orientation)
 
     static constexpr QSize kPortraitSize{480, 800};
+    // The smallest window whose screens still lay out (the home screen's two bottom controls side by
+    // side); the landscape phone's height.
+    static constexpr QSize kMinimumSize{360, 480};
+    // The title bar a window manager adds, before it says how tall its frame is.
+    static constexpr int kTitleBarAllowance = 40;
     static constexpr Orientation kDefaultOrientation = Portrait;
 
     using BrowserOpener = std::function<void(const QUrl&)>;
@@ -70,6 +78,11 @@ public:
     Q_INVOKABLE void setFullScreen(bool on);
     // The display's size in full screen, in the current orientation (logical pixels).
     QSize fullScreenSize() const;
+    QSize minimumSize() const { return kMinimumSize; }
+    // The phone's shape within the room the screen leaves (available: the screen less its panels) once
+    // the window's frame is added; never below kMinimumSize. A window without a frame (no window
+    // manager) keeps the phone's shape, since nothing is added to it.
+    static QSize fitToScreen(QSize phone, const QRect& available, const QMargins& frame);
 
     bool keepAwake() const { return m_inhibitor.active(); }
     void setKeepAwake(bool on);
@@ -101,6 +114,7 @@ private:
     static bool focusTakesText();
     qreal devicePixelRatio() const;
     QSize phoneSize() const;
+    QMargins windowFrame() const;
     void applyOrientation();
 
     QPointer<QWindow> m_window;

@@ -47,12 +47,29 @@ void ScreenStack::popToFirst(Transition transition) {
 }
 
 bool ScreenStack::setFirst(const QString& name, const QVariantMap& data) {
-    if (!screenExists(name)) {
-        emit refused(name, refusalMessage(name));
-        return false;
-    }
+    std::vector<Entry> entries;
+    entries.push_back(Entry{name, data, nullptr});
+    return replaceAll(std::move(entries));
+}
+
+bool ScreenStack::setFirstBelow(const QString& first, const QString& top) {
+    std::vector<Entry> entries;
+    entries.push_back(Entry{first, {}, nullptr});
+    entries.push_back(Entry{top, {}, nullptr});
+    return replaceAll(std::move(entries));
+}
+
+// Every entry goes and the new ones take the stack, in one change of the top; nothing changes when one
+// of them names no screen.
+bool ScreenStack::replaceAll(std::vector<Entry> entries) {
+    for (const Entry& entry : entries)
+        if (!screenExists(entry.name)) {
+            emit refused(entry.name, refusalMessage(entry.name));
+            return false;
+        }
     std::vector<Entry> gone = takeEntriesAbove(-1);
-    m_entries.push_back(Entry{name, data, nullptr});
+    for (Entry& entry : entries)
+        m_entries.push_back(std::move(entry));
     if (!gone.empty())
         finishRemoval(gone);
     emit topChanged(Push, NoTransition);

@@ -43,6 +43,9 @@ public:
     Q_INVOKABLE void popToFirst(Transition transition = Slide);
     // Drops every entry and makes name the first screen.
     Q_INVOKABLE bool setFirst(const QString& name, const QVariantMap& data = {});
+    // Drops every entry and makes first the first screen with top above it: only top is shown (first
+    // is built when top is popped), so that first never shows for a moment before top covers it.
+    bool setFirstBelow(const QString& first, const QString& top);
     // Asks the live screens to stop what plays on them now (the link flow does so before it clears the
     // stack, so that the removal finds nothing playing); screens answer through ScreenController.
     void requestStop() { emit stopRequested(); }
@@ -80,6 +83,7 @@ private:
         std::unique_ptr<QObject> kept;
     };
 
+    bool replaceAll(std::vector<Entry> entries);
     bool hasEntry(qsizetype index) const { return index >= 0 && index < depth(); }
     // The entries above index, taken off the stack, top first.
     std::vector<Entry> takeEntriesAbove(qsizetype index);

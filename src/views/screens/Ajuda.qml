@@ -44,6 +44,7 @@ ScreenPage {
         ErrorBanner {
             Layout.fillWidth: true
             text: ctl.lb_error
+            notice: ctl.lb_notice
         }
         Flickable {
             objectName: "guia"

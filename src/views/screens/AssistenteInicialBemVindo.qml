@@ -42,6 +42,7 @@ ScreenPage {
         ErrorBanner {
             Layout.fillWidth: true
             text: ctl.lb_error
+            notice: ctl.lb_notice
         }
         AssistenteSplash {
             Layout.fillWidth: true

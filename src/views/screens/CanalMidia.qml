@@ -58,6 +58,7 @@ ScreenPage {
         ErrorBanner {
             Layout.fillWidth: true
             text: ctl.lb_error
+            notice: ctl.lb_notice
         }
         Item {
             Layout.fillWidth: true

@@ -47,6 +47,7 @@ ScreenPage {
         ErrorBanner {
             Layout.fillWidth: true
             text: ctl.lb_error
+            notice: ctl.lb_notice
         }
         Flickable {
             Layout.fillWidth: true

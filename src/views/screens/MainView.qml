@@ -63,6 +63,10 @@ ScreenPage {
         ErrorBanner {
             Layout.fillWidth: true
             text: ctl.lb_error
+            notice: ctl.lb_notice
+            actionText: ctl.bu_tentarNovamente ? "Tentar novamente" : ""
+            actionName: "bu_tentarNovamente"
+            onActionClicked: ctl.bu_tentarNovamenteClicked()
         }
         Rectangle {
             objectName: "lb_update"
