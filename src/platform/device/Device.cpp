@@ -94,15 +94,15 @@ QSize Device::phoneSize() const {
     return fitToScreen(phone, screen->availableGeometry(), windowFrame());
 }
 
-// The window's frame as the window manager gives it; before the window is mapped it is not known
-// yet, and a desktop window system will add a title bar. The offscreen platform adds nothing.
+// The window's frame as the window manager gives it (before the window is mapped it is not known
+// yet: a title bar is assumed). Only a desktop window system has a screen to fit into; the offscreen
+// platform's screen is a nominal one that nothing shows.
 QMargins Device::windowFrame() const {
-    const QMargins frame = m_window->frameMargins();
-    if (!frame.isNull())
-        return frame;
     const QString platform = QGuiApplication::platformName();
-    const bool decorates = platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
-    return decorates ? QMargins(0, kTitleBarAllowance, 0, 0) : QMargins();
+    if (platform != QLatin1String("xcb") && !platform.startsWith(QLatin1String("wayland")))
+        return {};
+    const QMargins frame = m_window->frameMargins();
+    return frame.isNull() ? QMargins(0, kTitleBarAllowance, 0, 0) : frame;
 }
 
 QSize Device::fitToScreen(QSize phone, const QRect& available, const QMargins& frame) {

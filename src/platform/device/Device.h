@@ -37,7 +37,7 @@ public:
     static constexpr QSize kPortraitSize{480, 800};
     // The smallest window whose screens still lay out (the home screen's two bottom controls side by
     // side); the landscape phone's height.
-    static constexpr QSize kMinimumSize{360, 480};
+    static constexpr QSize kMinimumSize{384, 480};
     // The title bar a window manager adds, before it says how tall its frame is.
     static constexpr int kTitleBarAllowance = 40;
     static constexpr Orientation kDefaultOrientation = Portrait;
@@ -80,8 +80,8 @@ public:
     QSize fullScreenSize() const;
     QSize minimumSize() const { return kMinimumSize; }
     // The phone's shape within the room the screen leaves (available: the screen less its panels) once
-    // the window's frame is added; never below kMinimumSize. A window without a frame (no window
-    // manager) keeps the phone's shape, since nothing is added to it.
+    // the window's frame is added; never below kMinimumSize. Without a frame (no desktop window
+    // system) the phone's shape stays.
     static QSize fitToScreen(QSize phone, const QRect& available, const QMargins& frame);
 
     bool keepAwake() const { return m_inhibitor.active(); }
