@@ -424,14 +424,15 @@ CopyCount countCopies(const QList<QByteArray>& pieces, Handover kind) {
                 const CanalPiecePtr live = unwrapped(LivePieceName::Kind::OpenChannel, number, piece, count);
                 if (!live)
                     return std::nullopt;
-                return Piece{*live->bytes};
+                return Piece{*live->bytes, live->payloadStart};
             }
             case Handover::LiveMp4: {
                 // The converter writes every byte it answers: the samples come out of the mdat.
                 const CanalPiecePtr live = unwrapped(LivePieceName::Kind::Mp4, number, piece, count);
                 if (!live)
                     return std::nullopt;
-                ByteBuffer input(*live->bytes);
+                ByteBuffer input = ByteBuffer(*live->bytes)
+                                       .sliced(live->payloadStart, live->bytes->size() - live->payloadStart);
                 const ByteBuffer flv = converter.convert(input);
                 const QByteArray bytes = flv.toByteArray();
                 count.byPlayer += flv.length() + copiedUnlessShared(bytes, flv.data());
