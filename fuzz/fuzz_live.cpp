@@ -29,9 +29,9 @@ void unwrap(LivePieceName::Kind kind, const QByteArray& body) {
                 "a piece refused says why in one of the described failures");
         return;
     }
-    require(read.piece->bytes && read.piece->bytes->size() <= body.size() &&
-                body.endsWith(*read.piece->bytes),
-            "the payload is a tail of the body");
+    require(read.piece->bytes && *read.piece->bytes == body && read.piece->payloadStart >= 0 &&
+                read.piece->payloadStart <= body.size(),
+            "the piece keeps the body, its payload starting within it");
 }
 
 void readLayouts(const QByteArray& body) {

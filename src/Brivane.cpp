@@ -40,6 +40,11 @@ void Brivane::carregaVersao() {
     versaoMobile = QString::fromLatin1(BuildConfig::version);
 }
 
+BackendIdentity Brivane::backendIdentity() {
+    return {versaoMobile, cd_idioma_preferencia, usuario, senha, senha_acesso_temporario, cd_rede_produtora,
+            cd_dominio};
+}
+
 void Brivane::reset() {
     usuario.clear();
     senha.clear();

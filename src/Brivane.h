@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CatalogueRecord.h"
+#include "communication/BackendIdentity.h"
 #include "framework/util/ImageSource.h"
 
 #include <QString>
@@ -58,6 +59,8 @@ public:
     static void carregaConfiguracao();
     // versaoMobile = the application's version number.
     static void carregaVersao();
+    // The settings the backend operations send, as they are now (the identity source Main installs).
+    static BackendIdentity backendIdentity();
     // Catalogue loaders; each answers exactly once through the AsyncReturn.
     static void carregaProdutora(const AsyncReturn& answer);
     static void carregaIdiomas(const AsyncReturn& answer);

@@ -39,6 +39,9 @@ void Main::startUp(const Options& options) {
     const QString site = options.site.isEmpty() ? QString::fromLatin1(BuildConfig::siteUrl) : options.site;
     BackendCall::url = backend;
     BackendCall::subPackage = QStringLiteral("mobile");
+    // The operations ask the state for who the user is at each call: a login, language, network or
+    // code changed since is what the next request carries.
+    Conteudo::setIdentitySource(&Brivane::backendIdentity);
     Brivane::startUp(backend, site);
     // Touch arrives as gestures: the device layer recognises swipes on the window it is given.
     QGuiApplication::setAttribute(Qt::AA_SynthesizeMouseForUnhandledTouchEvents, true);

@@ -22,7 +22,8 @@ public:
     };
 
     // The start-up, before any screen: no domain code, the settings, the version, the backend address
-    // and sub-package, touch input as gestures, the application's images, the site and the name texts.
+    // and sub-package, the state as the source of the backend calls' identity, touch input as gestures, the
+    // application's images, the site and the name texts.
     static void startUp(const Options& options);
     // Allocator settings for a process that decodes video on worker threads (called by startUp).
     static void tuneAllocator();

@@ -8,8 +8,9 @@
 //  - PeakMemory: the engine's peak memory with the stream appended at once and paced.
 //  - BytesCopied/live_mp4, live_flv, ondemand_flv: bytes copied per byte received, from the piece as
 //    it comes off the network to the decoder's packet, for each kind of stream as the players hand it
-//    over; what the player does before the engine is counted here, what the engine does by its own
-//    count. The peer is the one copy no path can avoid: into the decoder's padded packet.
+//    over; what the player does before the engine is counted here (live pieces go through the live
+//    piece reader first, live FLV ones wrapped as an open channel sends them), what the engine does
+//    by its own count. The peer is the one copy no path can avoid: into the decoder's padded packet.
 //    ondemand_flv_behind_marker: the on-demand pieces appended from behind their marker instead of
 //    cut (appendBytes(piece, 1)), so that the player copies nothing.
 // Surface and memory figures come from child runs of this program (one platform per process).
@@ -20,6 +21,7 @@
 #include "platform/video/VideoConnection.h"
 #include "platform/video/VideoStream.h"
 #include "platform/video/VideoSurface.h"
+#include "tv/player/canal/CanalPieceReader.h"
 #include "tv/util/flv/FLVConverter.h"
 
 #include <QCoreApplication>
@@ -350,6 +352,23 @@ QList<QByteArray> livePieces(const QByteArray& flv) {
     return pieces;
 }
 
+// Live FLV pieces as an open channel sends them: each behind the flags and its information text.
+QList<QByteArray> openChannelBodies(const QList<QByteArray>& payloads) {
+    const QByteArray info = QByteArrayLiteral("1704067200000\n2000\nNot\xC3\xADcias");
+    QList<QByteArray> bodies;
+    for (const QByteArray& payload : payloads) {
+        QByteArray body;
+        body.reserve(4 + info.size() + payload.size());
+        body += char(CanalPieceReader::OPEN_MAGIC);
+        body += char(bodies.isEmpty() ? 1 : 0); // the first piece opens the stream
+        body += char(info.size() >> 8);
+        body += char(info.size() & 0xFF);
+        body += info + payload;
+        bodies.append(body);
+    }
+    return bodies;
+}
+
 // An on-demand FLV file's pieces as the service sends them: the file cut every 65000 bytes, wherever
 // that falls, each piece behind its one-byte marker.
 QList<QByteArray> onDemandPieces(const QByteArray& flv) {
@@ -364,6 +383,12 @@ qint64 copiedUnlessShared(const QByteArray& out, const void* in) {
     return out.constData() == in ? 0 : out.size();
 }
 
+// What the live piece reader made of a body: no copy when its bytes lie within the body.
+qint64 copiedUnlessWithin(const QByteArray& out, const QByteArray& body) {
+    const char* at = out.constData();
+    return at >= body.constData() && at < body.constData() + body.size() ? 0 : out.size();
+}
+
 struct CopyCount {
     qint64 received = 0;
     qint64 byPlayer = 0;
@@ -371,6 +396,15 @@ struct CopyCount {
 };
 
 enum class Handover { LiveMp4, LiveFlv, OnDemandFlv, OnDemandFlvBehindMarker };
+
+// A live piece as the downloader hands it to the player: unwrapped by the reader, whose copy counts
+// as the player's.
+CanalPiecePtr unwrapped(LivePieceName::Kind kind, qint32 number, const QByteArray& body, CopyCount& count) {
+    CanalPiecePtr piece = CanalPieceReader::read(kind, number, body).piece;
+    if (piece && piece->bytes)
+        count.byPlayer += copiedUnlessWithin(*piece->bytes, body);
+    return piece;
+}
 
 // Feeds `pieces` as the player of `kind` hands them over, counting the bytes it copies on the way.
 CopyCount countCopies(const QList<QByteArray>& pieces, Handover kind) {
@@ -383,13 +417,22 @@ CopyCount countCopies(const QList<QByteArray>& pieces, Handover kind) {
         [&]() -> std::optional<Piece> {
             if (next >= pieces.size())
                 return std::nullopt;
+            const qint32 number = qint32(next);
             const QByteArray& piece = pieces[next++];
             switch (kind) {
-            case Handover::LiveFlv:
-                return Piece{piece};
+            case Handover::LiveFlv: {
+                const CanalPiecePtr live = unwrapped(LivePieceName::Kind::OpenChannel, number, piece, count);
+                if (!live)
+                    return std::nullopt;
+                return Piece{*live->bytes, live->payloadStart};
+            }
             case Handover::LiveMp4: {
                 // The converter writes every byte it answers: the samples come out of the mdat.
-                ByteBuffer input(piece);
+                const CanalPiecePtr live = unwrapped(LivePieceName::Kind::Mp4, number, piece, count);
+                if (!live)
+                    return std::nullopt;
+                ByteBuffer input = ByteBuffer(*live->bytes)
+                                       .sliced(live->payloadStart, live->bytes->size() - live->payloadStart);
                 const ByteBuffer flv = converter.convert(input);
                 const QByteArray bytes = flv.toByteArray();
                 count.byPlayer += flv.length() + copiedUnlessShared(bytes, flv.data());
@@ -412,9 +455,10 @@ CopyCount countCopies(const QList<QByteArray>& pieces, Handover kind) {
 }
 
 void BM_BytesCopied(benchmark::State& state, Handover kind) {
-    const QList<QByteArray> pieces = kind == Handover::LiveMp4   ? benchstream::mp4Pieces()
-                                     : kind == Handover::LiveFlv ? livePieces(benchstream::bytes())
-                                                                 : onDemandPieces(benchstream::bytes());
+    const QList<QByteArray> pieces = kind == Handover::LiveMp4 ? benchstream::mp4Pieces()
+                                     : kind == Handover::LiveFlv
+                                         ? openChannelBodies(livePieces(benchstream::bytes()))
+                                         : onDemandPieces(benchstream::bytes());
     CopyCount count;
     for (auto _ : state) {
         const double t0 = processCpuSeconds();

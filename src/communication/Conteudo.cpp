@@ -1,6 +1,5 @@
 #include "communication/Conteudo.h"
 
-#include "Brivane.h"
 #include "framework/util/DataUtil.h"
 #include "util/Favoritos.h"
 
@@ -13,21 +12,28 @@ QString itemField(Conteudo::Item item) {
 }
 } // namespace
 
+void Conteudo::setIdentitySource(BackendIdentity::Source source) {
+    s_identitySource = std::move(source);
+}
+
 void Conteudo::addIdentity(QVariantMap& parameters, int identity) {
+    if (identity == 0 || !s_identitySource)
+        return;
+    const BackendIdentity who = s_identitySource();
     if (identity & Versao)
-        parameters.insert(QStringLiteral("versaoMobile"), Brivane::versaoMobile);
+        parameters.insert(QStringLiteral("versaoMobile"), who.versaoMobile);
     if (identity & Idioma)
-        parameters.insert(QStringLiteral("cd_idioma_preferencia"), Brivane::cd_idioma_preferencia);
+        parameters.insert(QStringLiteral("cd_idioma_preferencia"), who.cd_idioma_preferencia);
     if (identity & Login) {
-        parameters.insert(QStringLiteral("usuario"), Brivane::usuario);
-        parameters.insert(QStringLiteral("senha"), Brivane::senha);
+        parameters.insert(QStringLiteral("usuario"), who.usuario);
+        parameters.insert(QStringLiteral("senha"), who.senha);
     }
     if (identity & AcessoTemporario)
-        parameters.insert(QStringLiteral("senha_acesso_temporario"), Brivane::senha_acesso_temporario);
+        parameters.insert(QStringLiteral("senha_acesso_temporario"), who.senha_acesso_temporario);
     if (identity & Rede)
-        parameters.insert(QStringLiteral("cd_rede_produtora"), Brivane::cd_rede_produtora);
-    if ((identity & Dominio) && Brivane::cd_dominio)
-        parameters.insert(QStringLiteral("cd_dominio"), *Brivane::cd_dominio);
+        parameters.insert(QStringLiteral("cd_rede_produtora"), who.cd_rede_produtora);
+    if ((identity & Dominio) && who.cd_dominio)
+        parameters.insert(QStringLiteral("cd_dominio"), *who.cd_dominio);
 }
 
 BackendCall* Conteudo::request(const QString& action, int identity, const QVariantMap& own,

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "communication/BackendCall.h"
+#include "communication/BackendIdentity.h"
 
 // The backend operations of the class Conteudo, one function each. Every function makes the call,
-// fills the identity parameters from Brivane as they are at the moment of the call (an absent
-// cd_dominio is not sent), sets the operation's time-out, sends, and returns the call. The call belongs
-// to owner, so destroying the owner drops the answer; with no owner the call deletes itself once it has
-// answered (a final keep-alive that outlives its player).
+// fills the identity parameters from the identity source as it answers at the moment of the call (an
+// absent cd_dominio is not sent), sets the operation's time-out, sends, and returns the call. The call
+// belongs to owner, so destroying the owner drops the answer; with no owner the call deletes itself once it
+// has answered (a final keep-alive that outlives its player).
 class Conteudo {
 public:
     static inline const QString CLASS_NAME = QStringLiteral("Conteudo");
@@ -48,8 +49,12 @@ public:
     // The stored favourites as listaProdutoras sends them.
     static QString listaProdutoras();
 
+    // Where the identity parameters come from; the application sets it at start-up. Without a source
+    // the operations send none of them.
+    static void setIdentitySource(BackendIdentity::Source source);
+
 private:
-    // The identity parameters an operation sends, each taken from Brivane.
+    // The identity parameters an operation sends, each taken from the identity source.
     enum Identity {
         Versao = 1,           // versaoMobile
         Idioma = 2,           // cd_idioma_preferencia
@@ -62,4 +67,6 @@ private:
     static BackendCall* request(const QString& action, int identity, const QVariantMap& own,
                                 int timeoutSeconds, Done done, QObject* owner);
     static void addIdentity(QVariantMap& parameters, int identity);
+
+    static inline BackendIdentity::Source s_identitySource;
 };

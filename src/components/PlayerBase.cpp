@@ -94,9 +94,9 @@ void PlayerBase::onVideoSize() {
     pictureResized();
 }
 
-bool PlayerBase::appendConverted(const QByteArray& mp4) {
+bool PlayerBase::appendConverted(const QByteArray& mp4, qsizetype from) {
     try {
-        ByteBuffer input(mp4);
+        ByteBuffer input = ByteBuffer(mp4).sliced(from, mp4.size() - from);
         m_stream->appendBytes(m_flvConverter->convert(input).toByteArray());
     } catch (const MediaError&) {
         return false;

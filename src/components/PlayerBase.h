@@ -146,9 +146,10 @@ protected:
     // The engine stream over the open connection, with its buffer times and its common notifications
     // wired; the caller wires the rest and then announces it (streamChanged).
     void openStream(double bufferTime, double bufferTimeMax);
-    // An MP4 piece appended to the stream as FLV, through the converter this player keeps from piece to
-    // piece. False, with nothing appended, when it does not convert.
-    bool appendConverted(const QByteArray& mp4);
+    // An MP4 piece (the bytes of mp4 from `from` on, read where they lie) appended to the stream as FLV,
+    // through the converter this player keeps from piece to piece. False, with nothing appended, when it
+    // does not convert.
+    bool appendConverted(const QByteArray& mp4, qsizetype from = 0);
     // Closes the stream and the connection (if any) and hides the surface.
     void closeEngine();
 

@@ -386,8 +386,8 @@ bool PlayerCanal::appendBytesOf(const CanalPiece& piece) {
     if (!piece.bytes)
         return false;
     if (!m_isMp4)
-        m_stream->appendBytes(*piece.bytes);
-    else if (!appendConverted(*piece.bytes))
+        m_stream->appendBytes(*piece.bytes, piece.payloadStart);
+    else if (!appendConverted(*piece.bytes, piece.payloadStart))
         return false;
     cancelBufferTimeout();
     return true;

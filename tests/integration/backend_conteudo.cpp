@@ -1,6 +1,7 @@
 // The Conteudo operations and the catalogue loaders against merovantv-demo: each operation sends its
-// own parameters and the identity parameters from Brivane (absent cd_dominio not sent), with its
-// time-out, and reads the reply the demo catalogue gives.
+// own parameters and the identity parameters its source gives at the moment of the call (here the
+// state, as the application installs it; absent cd_dominio not sent), with its time-out, and reads the
+// reply the demo catalogue gives.
 #include "Brivane.h"
 #include "DemoProcess.h"
 #include "communication/ClosedCallCodes.h"
@@ -105,12 +106,15 @@ private slots:
         BackendCall::url = m_demo->backendUrl();
         BackendCall::subPackage = QStringLiteral("mobile");
         Brivane::startUp(m_demo->backendUrl(), m_demo->baseUrl());
+        Conteudo::setIdentitySource(&Brivane::backendIdentity);
         Brivane::usuario = "demo";
         Brivane::senha = Cripto().wmd5("demo");
         Brivane::senha_acesso_temporario = "DEMO2027";
         Brivane::cd_idioma_preferencia = "2";
         Brivane::cd_rede_produtora = "";
     }
+    // A case may install a source of its own that lives on its stack.
+    void cleanup() { Conteudo::setIdentitySource(&Brivane::backendIdentity); }
 
     void operation_data() {
         QTest::addColumn<QString>("action");
@@ -231,6 +235,67 @@ private slots:
         QCOMPARE(fieldsOf(m_demo->lastCall()).value("cd_dominio"), QStringLiteral("3"));
         QVERIFY(run(operations().value("selectFiltroIdioma"), &m_owner)->success());
         QVERIFY(!fieldsOf(m_demo->lastCall()).contains("cd_dominio"));
+    }
+
+    // A setting changed between two calls is what the second one sends: the operations hold no copy of
+    // the identity, they ask its source each time.
+    void identityOfTheMomentOfTheCall_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("login user") << "usuario"
+                                    << "demo"
+                                    << "outro";
+        QTest::newRow("login password") << "senha" << Cripto().wmd5("demo") << Cripto().wmd5("outra");
+        QTest::newRow("logout") << "usuario"
+                                << "demo"
+                                << "";
+        QTest::newRow("language") << "cd_idioma_preferencia"
+                                  << "2"
+                                  << "3";
+        QTest::newRow("network") << "cd_rede_produtora"
+                                 << ""
+                                 << "1";
+        QTest::newRow("temporary code") << "senha_acesso_temporario"
+                                        << "DEMO2027"
+                                        << "";
+        QTest::newRow("domain") << "cd_dominio"
+                                << "<absent>"
+                                << "3";
+    }
+    void identityOfTheMomentOfTheCall() {
+        QFETCH(QString, field);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        // Not the state: the test's own source, to show the operations read nothing else.
+        BackendIdentity who{"9.9.9", "2", "demo", Cripto().wmd5("demo"), "DEMO2027", "", std::nullopt};
+        const QMap<QString, QString*> texts{{"usuario", &who.usuario},
+                                            {"senha", &who.senha},
+                                            {"cd_idioma_preferencia", &who.cd_idioma_preferencia},
+                                            {"cd_rede_produtora", &who.cd_rede_produtora},
+                                            {"senha_acesso_temporario", &who.senha_acesso_temporario}};
+        Conteudo::setIdentitySource([&who] { return who; });
+        Brivane::reset();
+        const auto sent = [&] {
+            (void)run(operations().value("selectFiltroProdutora"), &m_owner);
+            return fieldsOf(m_demo->lastCall()).value(field, "<absent>");
+        };
+        QCOMPARE(sent(), before);
+        if (field == "cd_dominio")
+            who.cd_dominio = after;
+        else
+            *texts.value(field) = after;
+        QCOMPARE(sent(), after);
+        QCOMPARE(fieldsOf(m_demo->lastCall()).value("versaoMobile"), QStringLiteral("9.9.9"));
+    }
+
+    void withoutSourceNoIdentitySent() {
+        Conteudo::setIdentitySource({});
+        QVERIFY(run(operations().value("selectFiltroProdutora"), &m_owner));
+        const QMap<QString, QString> fields = fieldsOf(m_demo->lastCall());
+        for (const QString& name : IDENTITY + QStringList{"cd_rede_produtora"})
+            QVERIFY2(!fields.contains(name), qPrintable(name));
+        QCOMPARE(fields.value("descricao"), QStringLiteral("    "));
     }
 
     void favouritesAsListaProdutoras() {

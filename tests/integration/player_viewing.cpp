@@ -2,6 +2,7 @@
 
 #include "Brivane.h"
 #include "communication/BackendCall.h"
+#include "communication/Conteudo.h"
 #include "framework/util/FileAddress.h"
 #include "platform/time/TimeSource.h"
 #include "platform/video/VideoStream.h"
@@ -81,6 +82,7 @@ QString LiveViewing::describe() const {
 
 void LiveViewing::useBackend(const QString& backendUrl) {
     Brivane::carregaVersao();
+    Conteudo::setIdentitySource(&Brivane::backendIdentity);
     BackendCall::url = backendUrl;
     BackendCall::subPackage = QStringLiteral("mobile");
     FileAddress::backendUrl = backendUrl;

@@ -86,7 +86,9 @@ void TestCanalPiece::unwraps() {
         QCOMPARE(*read.piece->descricao(), descricao);
     QFETCH(QByteArray, payload);
     QVERIFY(read.piece->bytes);
-    QCOMPARE(*read.piece->bytes, payload);
+    QCOMPARE(read.piece->bytes->mid(read.piece->payloadStart), payload);
+    // The body is kept as it came, shared, not copied: the player hands it on from the payload's start.
+    QCOMPARE(read.piece->bytes->constData(), body.constData());
 }
 
 void TestCanalPiece::refuses_data() {

@@ -2,6 +2,7 @@
 #include "SettingsFixture.h"
 
 #include "Brivane.h"
+#include "communication/Conteudo.h"
 #include "components/AppImages.h"
 #include "platform/device/Device.h"
 #include "platform/navigation/ScreenStack.h"
@@ -226,6 +227,44 @@ private slots:
         QCOMPARE(Brivane::senha, finalUser.isEmpty() ? QString() : finalDigest);
         // Every save makes home reload; leaving an unchanged login is no save.
         QCOMPARE(Brivane::recarregarFavoritos, saved);
+    }
+
+    // The login a screen has just saved is what the next catalogue request sends, and a login cleared
+    // sends none.
+    void loginGoesWithTheNextRequest_data() {
+        QTest::addColumn<QString>("storedUser");
+        QTest::addColumn<bool>("restrito");
+        QTest::addColumn<QString>("sentUser");
+        QTest::addColumn<QString>("sentSenha");
+        QTest::newRow("logged in") << "" << true << "demo" << md5("demo");
+        QTest::newRow("logged out") << "demo" << false << ""
+                                    << "";
+    }
+    void loginGoesWithTheNextRequest() {
+        QFETCH(QString, storedUser);
+        QFETCH(bool, restrito);
+        QFETCH(QString, sentUser);
+        QFETCH(QString, sentSenha);
+        if (!storedUser.isEmpty())
+            storeLogin(storedUser, "demo");
+        push({"Configuracao", "ConfiguracaoLogin"});
+        ConfiguracaoLogin login;
+        login.activate();
+        login.setCh_restrito(restrito);
+        login.setTi_usuario(QStringLiteral("demo"));
+        login.setTi_senha(QStringLiteral("demo"));
+        login.bu_avancarClicked();
+        QVERIFY(SettingsFixture::waitIdle(login));
+        QCOMPARE(SettingsFixture::stackNames().last(), QStringLiteral("Configuracao"));
+
+        QObject owner;
+        bool answered = false;
+        Conteudo::selectProdutora([&](const BackendResponsePtr&) { answered = true; }, &owner);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 20000);
+        const QList<QJsonObject> calls = m_fixture.callsOf("selectProdutora");
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(SettingsFixture::field(calls.first(), "usuario"), sentUser);
+        QCOMPARE(SettingsFixture::field(calls.first(), "senha"), sentSenha);
     }
 
     // Every way out runs the save rule, so an incomplete login keeps the screen.

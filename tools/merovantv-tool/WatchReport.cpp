@@ -8,6 +8,7 @@
 #include "LoopWatch.h"
 #include "ToolCommand.h"
 #include "communication/BackendCall.h"
+#include "communication/Conteudo.h"
 #include "components/PlayerBase.h"
 #include "framework/util/FileAddress.h"
 
@@ -154,6 +155,7 @@ int runHeadless(const Options& options, const std::function<void()>& begin, cons
     static char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
     Brivane::carregaVersao();
+    Conteudo::setIdentitySource(&Brivane::backendIdentity);
     BackendCall::url = options.backend;
     BackendCall::subPackage = QStringLiteral("mobile");
     FileAddress::backendUrl = options.backend;

@@ -6,8 +6,9 @@
 #include <memory>
 #include <optional>
 
-// One live piece: its number, its payload (everything after the piece's own header) and what its
-// information says (title on air, generation time and duration, whether it opens a new stream).
+// One live piece: its number, its body as received with where the payload starts (everything after the
+// piece's own header) and what its information says (title on air, generation time and duration,
+// whether it opens a new stream).
 class CanalPiece {
 public:
     static constexpr double NOT_SET = std::numeric_limits<double>::quiet_NaN();
@@ -15,8 +16,12 @@ public:
     explicit CanalPiece(qint32 number = 0) : number(number) {}
 
     qint32 number;
-    // Absent until the piece is complete, and again once the player has been handed it.
+    // The body as it came off the network: absent until the piece is complete, and again once the
+    // player has been handed it.
     std::optional<QByteArray> bytes;
+    // Where the payload starts in bytes (0 for MP4 pieces, which have no header of their own). The
+    // player hands the body on from there, as the engine takes it, so the payload is never cut out.
+    qsizetype payloadStart = 0;
     bool isHeader = false;
     // Milliseconds since 1970 UTC; NaN on closed-channel pieces that are not headers.
     double timestamp = NOT_SET;

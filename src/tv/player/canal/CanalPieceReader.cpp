@@ -11,8 +11,10 @@ CanalPieceReader::Read failed(const QString& failure) {
     return {nullptr, failure};
 }
 
+// The piece keeps the body itself (shared, not copied) and where its payload starts.
 CanalPieceReader::Read done(CanalPiecePtr piece, const QByteArray& body, qint64 payloadStart) {
-    piece->bytes = body.mid(payloadStart);
+    piece->bytes = body;
+    piece->payloadStart = qsizetype(payloadStart);
     return {std::move(piece), {}};
 }
 
