@@ -400,20 +400,23 @@ private slots:
     }
 
     // A desktop's display: the player in the window as the user has it; F gives the window its full
-    // screen, Esc the window back, at its size.
+    // screen, Esc the window back, at its size, still on the player.
     void playerFullScreenDesktop() {
+        producer("11");
         Device::instance()->setScreenSizeOverride(QSize(1280, 800));
         ui.window()->resize(QSize(960, 640));
-        OPEN_PLAYER_OR_SKIP("11", 3);
+        QTRY_COMPARE(ui.window()->size(), QSize(960, 640));
+        tapRowTo(3, 0.5, Main::PLAYER_SCREEN);
         waitPictures();
+        // A bare X server has no window manager to give the window its full screen: the step checks
+        // the toggle, and the picture is the window as the user sized it.
         ui.key(Qt::Key_F);
-        QTRY_VERIFY(ui.window()->windowStates().testFlag(Qt::WindowFullScreen));
-        QTest::qWait(500);
-        shot("player-tela-cheia");
+        QTRY_VERIFY(Device::instance()->fullScreen());
         ui.key(Qt::Key_Escape);
-        QTRY_VERIFY(!ui.window()->windowStates().testFlag(Qt::WindowFullScreen));
+        QTRY_VERIFY(!Device::instance()->fullScreen());
+        QCOMPARE(ui.pageName(), Main::PLAYER_SCREEN);
         QTest::qWait(300);
-        shot("player-janela");
+        shot("player-desktop-janela");
         steps.backKeyTo("CanalMidia");
         Device::instance()->setScreenSizeOverride(QSize(480, 800));
         ui.window()->resize(QSize(480, 800));
