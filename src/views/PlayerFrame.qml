@@ -7,7 +7,8 @@ import MerovanTV.Views
 // pictures, the status overlay with the loading bar, and the information bar (top) and controls bar
 // (bottom, with the back control) that slide out and in with the player's barraVisible. The players'
 // own controls go into infoData and controlsData. Taps and pointer moves are the player's user activity;
-// the pointer hides while the player says so. The wheel over the picture sets the sound level, a double
+// over the picture (not over the bars, whose controls it is after) the pointer hides while the player
+// says so. The wheel over the picture sets the sound level, a double
 // click on it asks for full screen (videoDoubleClicked).
 Item {
     id: frame
@@ -136,7 +137,6 @@ Item {
         MouseArea {
             anchors.fill: parent
             hoverEnabled: true
-            cursorShape: frame.cursorShape
             onPositionChanged: frame.pointerMoved()
             onDoubleClicked: frame.infoDoubleTapped()
         }
@@ -159,7 +159,6 @@ Item {
         MouseArea {
             anchors.fill: parent
             hoverEnabled: true
-            cursorShape: frame.cursorShape
             onPositionChanged: frame.pointerMoved()
         }
         Item {

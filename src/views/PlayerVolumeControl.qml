@@ -12,11 +12,15 @@ Row {
     // The slider shows where the bar has room for it; the mute button always.
     property bool sliderShown: true
 
+    // Held by the pointer: the level being dragged, the button pressed.
+    readonly property bool inUse: muteButton.pressed || levelSlider.pressed
+
     signal used()
 
     spacing: 6
 
     PlayerButtonSkin {
+        id: muteButton
         objectName: "bu_mudo"
         anchors.verticalCenter: parent.verticalCenter
         iconSource: AppImages.icon(PlayerVolume.audible > 0 ? "som" : "mudo")
@@ -32,6 +36,7 @@ Row {
         }
     }
     Slider {
+        id: levelSlider
         objectName: "hs_volume"
         anchors.verticalCenter: parent.verticalCenter
         visible: control.sliderShown

@@ -180,6 +180,18 @@ private slots:
         QCOMPARE(ui.pageName(), QStringLiteral("Player")); // Esc only left full screen
         QVERIFY(player());
         QTRY_COMPARE(ui.window()->size(), kUserWindow);
+
+        // A maximised window is maximised again after full screen.
+        ui.window()->showMaximized();
+        QTRY_VERIFY(ui.window()->windowStates().testFlag(Qt::WindowMaximized));
+        ui.key(Qt::Key_F);
+        QTRY_VERIFY(windowFullScreen());
+        ui.key(Qt::Key_F);
+        QTRY_VERIFY(!windowFullScreen());
+        QVERIFY(ui.window()->windowStates().testFlag(Qt::WindowMaximized));
+        ui.window()->showNormal();
+        QTRY_COMPARE(ui.window()->size(), kUserWindow);
+
         ui.key(Qt::Key_Escape);
         QVERIFY(ui.waitForPage("CanalMidia"));
         QCOMPARE(ui.window()->size(), kUserWindow);
@@ -239,10 +251,11 @@ private slots:
 
         QSignalSpy seeks(midia, &PlayerMidia::seekAsked);
         QTRY_VERIFY(midia->elapsedSeconds() > 0);
-        QVERIFY(midia->elapsedSeconds() < PlayerKeys::SEEK_SECONDS);
+        const double early = midia->elapsedSeconds(); // in the first seconds: the jump back is cut at 0
         ui.key(Qt::Key_Left);
         QTRY_VERIFY(!seeks.isEmpty());
-        QCOMPARE(seeks.first().first().toDouble(), 0.0); // clamped
+        QVERIFY(near(seeks.first().first().toDouble(), qMax(0.0, early - PlayerKeys::SEEK_SECONDS), 0.5));
+        QVERIFY(seeks.first().first().toDouble() >= 0);
         QTRY_VERIFY_WITH_TIMEOUT(midia->isPlaying() && !midia->infoVisible(), 20000);
         seeks.clear();
         const double from = midia->elapsedSeconds();

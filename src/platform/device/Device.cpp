@@ -99,17 +99,20 @@ void Device::applyOrientation() {
 
 // The phone's full screen is the whole window here: nothing to hide, and the shape stays the phone's.
 // A desktop's window goes to its real full screen instead, and comes back at the size the user gave it
-// (the window system keeps it): neither way is it given the phone's shape.
+// (the window system keeps it) and in the state it had (maximised, say): neither way is it given the
+// phone's shape.
 void Device::setFullScreen(bool on) {
     if (m_fullScreen == on)
         return;
     m_fullScreen = on;
-    if (phoneSized())
+    if (phoneSized()) {
         applyOrientation();
-    else if (m_window && on)
+    } else if (m_window && on) {
+        m_statesBeforeFullScreen = m_window->windowStates() & ~Qt::WindowFullScreen;
         m_window->showFullScreen();
-    else if (m_window)
-        m_window->showNormal();
+    } else if (m_window) {
+        m_window->setWindowStates(m_statesBeforeFullScreen); // maximised again, if it was
+    }
     emit fullScreenChanged();
 }
 

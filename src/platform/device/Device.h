@@ -131,4 +131,5 @@ private:
     int m_emulatedKeyboard = 0;
     qreal m_densityOverride = 0;
     QSize m_screenOverride;
+    Qt::WindowStates m_statesBeforeFullScreen;
 };
