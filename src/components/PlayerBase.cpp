@@ -1,6 +1,8 @@
 #include "components/PlayerBase.h"
 
 #include "components/LoadingBar.h"
+#include "components/PlayerVolume.h"
+#include "components/PointerIdle.h"
 #include "platform/device/Device.h"
 #include "platform/time/TimeSource.h"
 #include "platform/video/VideoConnection.h"
@@ -19,6 +21,9 @@ PlayerBase::PlayerBase(KeepAlive::State& keepAliveState, bool live, QObject* par
         emit countsChanged();
     });
     connect(&m_keepAlive, &KeepAlive::answered, this, &PlayerBase::keepAliveAnswered);
+    m_pointer = new PointerIdle([this] { return isPlaying(); }, this);
+    connect(m_pointer, &PointerIdle::hiddenChanged, this, &PlayerBase::cursorHiddenChanged);
+    connect(PlayerVolume::instance(), &PlayerVolume::changed, this, &PlayerBase::applyVolume);
 }
 
 PlayerBase::~PlayerBase() = default;
@@ -54,6 +59,7 @@ void PlayerBase::kill() {
     stopRefreshTimer();
     if (m_barraTimer)
         m_barraTimer->stop();
+    m_pointer->stop();
 }
 
 void PlayerBase::keepAwake(bool awake) {
@@ -79,6 +85,7 @@ void PlayerBase::openStream(double bufferTime, double bufferTimeMax) {
     m_stream->setBufferTime(bufferTime);
     m_stream->setBufferTimeMax(bufferTimeMax);
     m_stream->setInBufferSeek(false);
+    applyVolume();
     connect(m_stream, &VideoStream::bufferFull, this, [this] { onBufferFull(); });
     connect(m_stream, &VideoStream::playStarted, this, [this] { showInfo(LOADING, LoadingMode::Buffering); });
     connect(m_stream, &VideoStream::videoSizeChanged, this, &PlayerBase::onVideoSize);
@@ -172,6 +179,27 @@ void PlayerBase::setVideoVisible(bool visible) {
 
 void PlayerBase::userActivity() {
     refreshBarStatus();
+}
+
+void PlayerBase::pointerMoved() {
+    userActivity();
+    if (!m_killed)
+        m_pointer->moved();
+}
+
+bool PlayerBase::cursorHidden() const {
+    return m_pointer->hidden();
+}
+
+void PlayerBase::setPlayerVolume(double volume) {
+    m_playerVolume = qBound(0.0, volume, 1.0);
+    applyVolume();
+}
+
+void PlayerBase::applyVolume() {
+    const double v = m_playerVolume * PlayerVolume::instance()->audible();
+    if (m_stream)
+        m_stream->setVolume(v * v);
 }
 
 void PlayerBase::refreshBarStatus() {

@@ -12,6 +12,7 @@
 #include <memory>
 
 class FLVConverter;
+class PointerIdle;
 class VideoConnection;
 
 // What the live and the on-demand player share: the status overlay, the engine connection and stream
@@ -39,6 +40,8 @@ class PlayerBase : public QObject {
 
     // Viewing reports sent by this player.
     Q_PROPERTY(int keepalives READ keepalives NOTIFY countsChanged)
+    // The pointer over the player is hidden: it has not moved for a while during playback.
+    Q_PROPERTY(bool cursorHidden READ cursorHidden NOTIFY cursorHiddenChanged)
 
 public:
     enum class LoadingMode { Hidden, Connecting, Buffering, Syncing };
@@ -93,6 +96,9 @@ public:
 
     // A tap or a pointer move over the video or the bars (refreshBarStatus).
     Q_INVOKABLE void userActivity();
+    // The pointer moved over the player: user activity, and the pointer shows again.
+    Q_INVOKABLE void pointerMoved();
+    bool cursorHidden() const;
 
     QString lb_info() const { return m_info; }
     LoadingMode loadingMode() const { return m_loadingMode; }
@@ -118,6 +124,7 @@ signals:
     void aspectChanged();
     void barraVisibleChanged();
     void countsChanged();
+    void cursorHiddenChanged();
 
 protected:
     // `live` tells the keep-alive which kind of viewing it reports.
@@ -162,6 +169,9 @@ protected:
     double bufferFill() const;
     // The regular keep-alive, or the final one at the end of a viewing.
     void checkPing(bool final);
+    // The player's own share of the sound (0 while it settles on a stream, else 1), times the viewer's
+    // level (PlayerVolume); the engine gets the square of the product.
+    void setPlayerVolume(double volume);
     // Device stays awake while a player plays on screen.
     void keepAwake(bool awake);
     static void useLoadingBarSettings();
@@ -193,6 +203,7 @@ private:
     void keepAliveAnswered(bool final, bool active);
     void onVideoSize();
     void hideBarra();
+    void applyVolume();
 
     QString m_info;
     LoadingMode m_loadingMode = LoadingMode::Hidden;
@@ -201,4 +212,6 @@ private:
     bool m_barraVisible = true;
     int m_keepalives = 0;
     std::unique_ptr<FLVConverter> m_flvConverter;
+    PointerIdle* m_pointer = nullptr;
+    double m_playerVolume = 1.0;
 };

@@ -563,9 +563,7 @@ void PlayerCanal::showNewVideo(const CanalPiece& piece) {
 }
 
 void PlayerCanal::setVolume(double volume) {
-    const double v = qBound(0.0, volume, 1.0);
-    if (m_stream)
-        m_stream->setVolume(v * v);
+    setPlayerVolume(volume);
 }
 
 void PlayerCanal::setSignal(bool visible, int level, bool degraded) {

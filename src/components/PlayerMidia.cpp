@@ -389,6 +389,12 @@ void PlayerMidia::hs_time_change(double seconds) {
     m_stream->seek(seconds);
 }
 
+void PlayerMidia::seekBy(double seconds) {
+    if (!m_stream || !m_sliderEnabled || !std::isfinite(seconds))
+        return;
+    hs_time_change(qBound(hs_time_minimum(), m_elapsed + seconds, hs_time_maximum()));
+}
+
 void PlayerMidia::seekTo(double seconds) {
     stopFeed();
     // A seek leaves the end behind: the toggle below must not take it for a play-again.

@@ -112,6 +112,9 @@ public:
     // The slider released at seconds: seek, pause when playing, seek again; playing resumes after the
     // engine's seek done.
     Q_INVOKABLE void hs_time_change(double seconds);
+    // A jump of `seconds` (back when negative) from the time shown, kept within the slider's range, as
+    // the slider would seek there; nothing while the slider may not be used.
+    Q_INVOKABLE void seekBy(double seconds);
     // Whether piece `number`'s bytes are in memory (the buffer marks).
     Q_INVOKABLE bool pieceArrived(int number) const;
     // The buffer marks on a track width x height (redrawBuffer): rectangles (QRectF) of the pieces

@@ -5,6 +5,7 @@
 #include "components/PlayerMidia.h"
 #include "platform/device/Device.h"
 #include "views/CoveredPlayer.h"
+#include "views/PlayerKeys.h"
 
 #include <memory>
 #include <utility>
@@ -47,6 +48,10 @@ void Player::onActivate() {
     if (!m_videoPlayer && m_telaDesativada) {
         // The player was killed while the screen was covered.
         stack()->pop();
+        return;
+    }
+    if (!m_videoPlayer && !device()->phoneSized()) {
+        carregaVideo(); // a desktop's window stays as the user has it
         return;
     }
     if (!m_videoPlayer) {
@@ -93,6 +98,7 @@ void Player::carregaVideo() {
 // Removal is told apart from covering by the stack itself: an entry taken off is no longer on it when
 // its page leaves the top, so the removal rule then runs before the screen counts as deactivated.
 void Player::onDeactivate() {
+    leaveDesktopFullScreen();
     const bool covered = entryCovered();
     if (covered)
         m_telaDesativada = true;
@@ -117,6 +123,7 @@ void Player::onRemove() {
 // Without a player it only gives back a display it took and made no player on (still turning, or
 // nothing to play).
 void Player::kill() {
+    leaveDesktopFullScreen();
     stopWaitingForOrientation();
     const bool displayTaken = std::exchange(m_displayTaken, false);
     if (!m_videoPlayer) {
@@ -138,6 +145,26 @@ void Player::player_backClick() {
         stack()->pop();
 }
 
+bool Player::playerKey(int key) {
+    if (!active())
+        return false;
+    Device* display = device();
+    const PlayerKeys::Action action =
+        PlayerKeys::actionOf(key, display->isBackKey(key), !display->phoneSized(), display->fullScreen());
+    if (!PlayerKeys::run(action, m_videoPlayer, display))
+        return false;
+    if (m_videoPlayer && PlayerKeys::actsOnPlayer(action))
+        m_videoPlayer->userActivity();
+    return true;
+}
+
+void Player::toggleFullScreen() {
+    if (active())
+        PlayerKeys::run(
+            PlayerKeys::actionOf(Qt::Key_F, false, !device()->phoneSized(), device()->fullScreen()),
+            m_videoPlayer, device());
+}
+
 void Player::stopWaitingForOrientation() {
     if (!m_waitOrientation)
         return;
@@ -156,6 +183,13 @@ void Player::killPlayer(PlayerBase* player) {
         return;
     player->kill();
     player->deleteLater();
+}
+
+// A desktop's full screen is the viewer's, for this screen only: the screens before and after it are
+// shown in the window at its own size.
+void Player::leaveDesktopFullScreen() {
+    if (!device()->phoneSized())
+        device()->setFullScreen(false);
 }
 
 void Player::giveDisplayBack() {

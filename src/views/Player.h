@@ -8,10 +8,13 @@
 
 class CoveredPlayer;
 
-// The screen that plays the selected channel or medium full screen: no action bar, a transparent
-// background, one player component (PlayerCanal for an item with a cd_canal, else PlayerMidia) made once
-// the display is full screen and turned to the rotated-right landscape orientation, and given back when
-// it goes. Audio-only content keeps playing while another screen covers this one.
+// The screen that plays the selected channel or medium: no action bar, a transparent background, one
+// player component (PlayerCanal for an item with a cd_canal, else PlayerMidia). On a phone-sized display
+// it is made once the display is full screen and turned to the rotated-right landscape orientation, given
+// back when it goes; on a desktop's it plays in the window as the user sized it, and the viewer turns the
+// window's full screen on and off (F, F11, a double click on the picture), left again with the screen.
+// The player's keys (PlayerKeys) act while this is the active screen. Audio-only content keeps playing
+// while another screen covers this one.
 //
 // Only the top screen exists on the stack, so a covered player screen's page is gone: what the screen
 // keeps while covered (its player, and that it was covered) its stack entry keeps as a CoveredPlayer,
@@ -47,6 +50,11 @@ public:
     Q_INVOKABLE void kill();
     // The player's "backClick": leaves, but only while this screen is the active one.
     Q_INVOKABLE void player_backClick();
+    // A key pressed on the page (Qt::Key): whether the player screen took it (PlayerKeys); a key it
+    // leaves goes on to the window (a back key that did not leave full screen goes back).
+    Q_INVOKABLE bool playerKey(int key);
+    // A double click on the picture: a desktop's window goes full screen or back (nothing on a phone).
+    Q_INVOKABLE void toggleFullScreen();
 
 signals:
     void videoPlayerChanged();
@@ -73,6 +81,7 @@ private:
     void stopPlayersKeptBelow();
     static void killPlayer(PlayerBase* player);
     static void giveDisplayBack();
+    static void leaveDesktopFullScreen();
 
     QPointer<PlayerBase> m_videoPlayer;
     bool m_canal = false;

@@ -5,7 +5,7 @@ import MerovanTV.Views
 
 // The live channel player on screen, for the player screen to give its PlayerCanal: the frame of both
 // players, with the channel, producer and title on air in the information bar, the clock and the
-// signal meter in the controls bar, and the statistics overlay that a double tap on the information
+// signal meter in the controls bar with the sound controls, and the statistics overlay that a double tap on the information
 // bar shows or hides. It only lays out and binds.
 PlayerFrame {
     id: root
@@ -46,6 +46,12 @@ PlayerFrame {
     }
 
     controlsData: [
+        PlayerVolumeControl {
+            objectName: "volumeControl"
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            onUsed: root.activity()
+        },
         Label {
             objectName: "lb_tempo"
             anchors.centerIn: parent

@@ -6,7 +6,10 @@ import MerovanTV.Views
 // What the live and the on-demand player show alike: the fill, the fitted video, the audio-only
 // pictures, the status overlay with the loading bar, and the information bar (top) and controls bar
 // (bottom, with the back control) that slide out and in with the player's barraVisible. The players'
-// own controls go into infoData and controlsData. Taps and pointer moves are the player's user activity.
+// own controls go into infoData and controlsData. Taps and pointer moves are the player's user activity;
+// over the picture (not over the bars, whose controls it is after) the pointer hides while the player
+// says so. The wheel over the picture sets the sound level, a double
+// click on it asks for full screen (videoDoubleClicked).
 Item {
     id: frame
 
@@ -20,10 +23,17 @@ Item {
 
     signal backClick()
     signal infoDoubleTapped()
+    signal videoDoubleClicked()
+
+    readonly property int cursorShape: frame.player && frame.player.cursorHidden ? Qt.BlankCursor : Qt.ArrowCursor
 
     function activity() {
         if (frame.player)
             frame.player.userActivity()
+    }
+    function pointerMoved() {
+        if (frame.player)
+            frame.player.pointerMoved()
     }
 
     Rectangle {
@@ -78,10 +88,17 @@ Item {
         }
 
         MouseArea {
+            objectName: "ma_video"
             anchors.fill: parent
             hoverEnabled: true
+            cursorShape: frame.cursorShape
             onClicked: frame.activity()
-            onPositionChanged: frame.activity()
+            onPositionChanged: frame.pointerMoved()
+            onDoubleClicked: frame.videoDoubleClicked()
+            onWheel: (wheel) => {
+                PlayerVolume.wheel(wheel.angleDelta.y)
+                frame.activity()
+            }
         }
     }
 
@@ -120,7 +137,7 @@ Item {
         MouseArea {
             anchors.fill: parent
             hoverEnabled: true
-            onPositionChanged: frame.activity()
+            onPositionChanged: frame.pointerMoved()
             onDoubleClicked: frame.infoDoubleTapped()
         }
         Item {
@@ -142,7 +159,7 @@ Item {
         MouseArea {
             anchors.fill: parent
             hoverEnabled: true
-            onPositionChanged: frame.activity()
+            onPositionChanged: frame.pointerMoved()
         }
         Item {
             id: vg_voltar

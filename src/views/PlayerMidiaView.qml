@@ -8,7 +8,7 @@ import MerovanTV.Views
 // The on-demand player on screen, for the player screen to give its PlayerMidia: the frame of both
 // players, with the title and producer in the information bar, and in the controls bar the play
 // button, the time slider with the marks of the pieces already fetched on its track, the elapsed and
-// total times and the format list. It only lays out and binds.
+// total times, the sound controls and the format list. It only lays out and binds.
 PlayerFrame {
     id: root
 
@@ -113,6 +113,12 @@ PlayerFrame {
             color: "white"
             font.pixelSize: 15
             font.family: "monospace"
+        }
+        PlayerVolumeControl {
+            objectName: "volumeControl"
+            Layout.alignment: Qt.AlignVCenter
+            sliderShown: root.width >= 640
+            onUsed: root.activity()
         }
         PlayerFormatoDropDownList {
             objectName: "dl_formato"

@@ -32,6 +32,8 @@ bool UiFixture::start() {
     Main::prepareEngine(*m_engine);
     // Opening the site must not start a browser here.
     Device::instance()->setBrowserOpener([](const QUrl&) {});
+    // The screens as a phone shows them, whatever display the test runs on.
+    Device::instance()->setScreenSizeOverride(kPhoneScreen);
     m_window = Main::showFirstScreen(*m_engine);
     if (!m_window) {
         m_error = QStringLiteral("the window did not load");
@@ -57,6 +59,7 @@ void UiFixture::restart(const QVariantMap& values, const QString& faults) {
     Brivane::reset();
     Main::startUp({m_demo->backendUrl(), m_demo->baseUrl()});
     Device::instance()->emulateSoftKeyboard(0);
+    Device::instance()->setScreenSizeOverride(kPhoneScreen);
     m_demo->setFaults(faults);
     m_demo->clearCalls();
     Main::showHome();

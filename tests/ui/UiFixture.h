@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QPointer>
 #include <QQuickItem>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QVariantMap>
 #include <memory>
@@ -16,6 +17,9 @@ class QQuickWindow;
 // window and QML. Each case starts again from the home screen with the store it gives.
 class UiFixture {
 public:
+    // The display every case starts on: a phone's (a case may stand a desktop's in).
+    static constexpr QSize kPhoneScreen{480, 800};
+
     UiFixture();
     ~UiFixture();
 

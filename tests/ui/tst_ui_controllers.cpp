@@ -136,6 +136,7 @@ private slots:
         ScreenRegistry::install();
         ScreenStack* stack = ScreenStack::instance();
         Device* device = Device::instance();
+        device->setScreenSizeOverride(Device::kPortraitSize); // a phone's display, which the screen takes
         QVERIFY(stack->setFirst(QStringLiteral("MainView")));
         Brivane::canalMidiaSelecionado.reset();
         if (!cd_canal.isEmpty()) {

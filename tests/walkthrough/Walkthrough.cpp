@@ -12,6 +12,7 @@
 #include "Main.h"
 #include "SingleInstance.h"
 #include "WalkShots.h"
+#include "components/PlayerVolume.h"
 #include "platform/device/Device.h"
 #include "platform/navigation/ScreenStack.h"
 #include "platform/video/VideoStream.h"
@@ -382,6 +383,43 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(ui.pageName(), Main::PLAYER_SCREEN);
         steps.backKeyTo("CanalMidia");
+    }
+
+    // The sound controls in the bars, muted by a tap on their button; M brings the sound back.
+    void playerVolume() {
+        OPEN_PLAYER_OR_SKIP("11", 3);
+        waitPictures();
+        showBars();
+        ui.tap(ui.item("bu_mudo"));
+        QTRY_VERIFY(PlayerVolume::instance()->muted());
+        QTest::qWait(300);
+        shot("player-volume-mudo");
+        ui.key(Qt::Key_M);
+        QTRY_VERIFY(!PlayerVolume::instance()->muted());
+        leavePlayer();
+    }
+
+    // A desktop's display: the player in the window as the user has it; F gives the window its full
+    // screen, Esc the window back, at its size, still on the player.
+    void playerFullScreenDesktop() {
+        producer("11");
+        Device::instance()->setScreenSizeOverride(QSize(1280, 800));
+        ui.window()->resize(QSize(960, 640));
+        QTRY_COMPARE(ui.window()->size(), QSize(960, 640));
+        tapRowTo(3, 0.5, Main::PLAYER_SCREEN);
+        waitPictures();
+        // A bare X server has no window manager to give the window its full screen: the step checks
+        // the toggle, and the picture is the window as the user sized it.
+        ui.key(Qt::Key_F);
+        QTRY_VERIFY(Device::instance()->fullScreen());
+        ui.key(Qt::Key_Escape);
+        QTRY_VERIFY(!Device::instance()->fullScreen());
+        QCOMPARE(ui.pageName(), Main::PLAYER_SCREEN);
+        QTest::qWait(300);
+        shot("player-desktop-janela");
+        steps.backKeyTo("CanalMidia");
+        Device::instance()->setScreenSizeOverride(QSize(480, 800));
+        ui.window()->resize(QSize(480, 800));
     }
 
     void settingsMenu() {

@@ -166,6 +166,29 @@ void drawIcon(const QString& name, QPainter& p) {
         p.setBrush(kWhite);
         p.drawRoundedRect(QRectF(10.5, 9, 4, 14), 1, 1);
         p.drawRoundedRect(QRectF(17.5, 9, 4, 14), 1, 1);
+    } else if (name == QLatin1String("som") || name == QLatin1String("mudo")) {
+        // A loudspeaker; with sound waves, or crossed out when muted.
+        QPainterPath speaker;
+        speaker.moveTo(4, 12);
+        speaker.lineTo(10, 12);
+        speaker.lineTo(17, 5.5);
+        speaker.lineTo(17, 26.5);
+        speaker.lineTo(10, 20);
+        speaker.lineTo(4, 20);
+        speaker.closeSubpath();
+        p.setPen(Qt::NoPen);
+        p.setBrush(kWhite);
+        p.drawPath(speaker);
+        p.setBrush(Qt::NoBrush);
+        if (name == QLatin1String("som")) {
+            p.setPen(strokePen(kWhite, 2.4));
+            p.drawArc(QRectF(13, 10, 10, 12), -60 * 16, 120 * 16);
+            p.drawArc(QRectF(12, 5, 16, 22), -60 * 16, 120 * 16);
+        } else {
+            p.setPen(strokePen(kRed, 2.8));
+            p.drawLine(QPointF(20.5, 11), QPointF(28.5, 21));
+            p.drawLine(QPointF(28.5, 11), QPointF(20.5, 21));
+        }
     } else if (name == QLatin1String("site")) {
         p.setPen(strokePen(kTealLight, 2.2));
         p.drawEllipse(QPointF(16, 16), 12.5, 12.5);
@@ -274,7 +297,7 @@ int main(int argc, char* argv[]) {
     ok &= write(folder, "assistente_logo", QSizeF(160, 160),
                 [](QPainter& p) { drawWizardLogo(p, QSizeF(160, 160)); });
     for (const char* icon : {"pesquisar", "configurar", "ajuda", "favorito_on", "favorito_off", "info",
-                             "info_vermelho", "voltar", "play", "pausa", "avancar", "site"}) {
+                             "info_vermelho", "voltar", "play", "pausa", "avancar", "site", "som", "mudo"}) {
         const QString name = QString::fromLatin1(icon);
         ok &= write(folder, name, QSizeF(32, 32), [name](QPainter& p) { drawIcon(name, p); });
     }

@@ -33,6 +33,8 @@ void Device::attachWindow(QWindow* window) {
     m_inputMode.watch(window);
     if (window) {
         connect(window, &QWindow::screenChanged, this, &Device::densityChanged);
+        connect(window, &QWindow::screenChanged, this, &Device::phoneSizedChanged);
+        connect(window, &QWindow::windowStateChanged, this, &Device::followWindowState);
         applyOrientation();
     }
     emit densityChanged();
@@ -119,12 +121,47 @@ void Device::applyOrientation() {
 }
 
 // The phone's full screen is the whole window here: nothing to hide, and the shape stays the phone's.
+// A desktop's window goes to its real full screen instead, and comes back at the size the user gave it
+// (the window system keeps it) and in the state it had (maximised, say): neither way is it given the
+// phone's shape.
 void Device::setFullScreen(bool on) {
     if (m_fullScreen == on)
         return;
     m_fullScreen = on;
-    applyOrientation();
+    if (phoneSized()) {
+        applyOrientation();
+    } else if (m_window && on) {
+        m_statesBeforeFullScreen = m_window->windowStates() & ~Qt::WindowFullScreen;
+        m_window->showFullScreen();
+    } else if (m_window) {
+        m_window->setWindowStates(m_statesBeforeFullScreen); // maximised again, if it was
+    }
     emit fullScreenChanged();
+}
+
+// A desktop's full screen also ends through the window system (its own key or menu).
+void Device::followWindowState(Qt::WindowStates states) {
+    const bool on = states.testFlag(Qt::WindowFullScreen);
+    if (phoneSized() || on == m_fullScreen)
+        return;
+    m_fullScreen = on;
+    emit fullScreenChanged();
+}
+
+bool Device::isPhoneSized(QSize screen) {
+    return screen.isValid() && qMin(screen.width(), screen.height()) < kDesktopShortSide;
+}
+
+QSize Device::screenSize() const {
+    if (m_screenOverride.isValid())
+        return m_screenOverride;
+    const QScreen* screen = m_window ? m_window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->size() : QSize();
+}
+
+void Device::setScreenSizeOverride(QSize size) {
+    m_screenOverride = size;
+    emit phoneSizedChanged();
 }
 
 QSize Device::fullScreenSize() const {

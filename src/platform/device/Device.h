@@ -15,9 +15,10 @@
 
 class BackKeyEvent;
 
-// The device facilities the screens use. On the desktop the window plays the phone: 480 x 800 in
-// portrait, 800 x 480 in either landscape orientation, full screen or not (a desktop has no system bars
-// to hide, and a window stretched over the monitor would no longer be a phone); the back key is
+// The device facilities the screens use. The window plays the phone: 480 x 800 in portrait, 800 x 480
+// in either landscape orientation. On a phone-sized display full screen keeps that shape (there are no
+// system bars to hide); on a desktop's display (phoneSized false) full screen is the window's real
+// full screen, and leaving it gives the window back the size it had. The back key is
 // Qt::Key_Back or Escape, and Backspace outside a text field (isBackKey), forwarded by the QML host when
 // no item took it.
 class Device : public QObject {
@@ -29,6 +30,7 @@ class Device : public QObject {
     Q_PROPERTY(qreal density READ density NOTIFY densityChanged)
     Q_PROPERTY(bool keyboardInUse READ keyboardInUse NOTIFY keyboardInUseChanged)
     Q_PROPERTY(QSize minimumSize READ minimumSize CONSTANT)
+    Q_PROPERTY(bool phoneSized READ phoneSized NOTIFY phoneSizedChanged)
 public:
     // Landscape is turned to the left, RotatedRight to the right (the player's orientation).
     enum Orientation { Portrait, Landscape, RotatedRight };
@@ -41,6 +43,9 @@ public:
     // The title bar a window manager adds, before it says how tall its frame is.
     static constexpr int kTitleBarAllowance = 40;
     static constexpr Orientation kDefaultOrientation = Portrait;
+    // A display whose shorter side has fewer logical pixels than this is a phone's; from it on (a
+    // tablet's, a monitor's) the window is a desktop's.
+    static constexpr int kDesktopShortSide = 600;
 
     using BrowserOpener = std::function<void(const QUrl&)>;
     using BackDefault = std::function<void()>;
@@ -75,7 +80,17 @@ public:
     Q_INVOKABLE void setOrientation(Device::Orientation orientation);
     Q_INVOKABLE void setDefaultOrientation() { setOrientation(kDefaultOrientation); }
     bool fullScreen() const { return m_fullScreen; }
+    // Phone-sized: the phone's full screen (the flag, the phone's shape); on a desktop: the window's
+    // own full screen, or its normal size and place again.
     Q_INVOKABLE void setFullScreen(bool on);
+    // The one decision between a phone and a desktop: whether the display is phone-sized.
+    static bool isPhoneSized(QSize screen);
+    bool phoneSized() const { return isPhoneSized(screenSize()); }
+    // The size of the display the window is on (logical pixels), or the one a test stands in.
+    QSize screenSize() const;
+    // Stands a display of that size in (tests and screenshots of phones and desktops); an empty size
+    // returns to the real one.
+    void setScreenSizeOverride(QSize size);
     // The display's size in full screen, in the current orientation (logical pixels).
     QSize fullScreenSize() const;
     QSize minimumSize() const { return kMinimumSize; }
@@ -109,6 +124,7 @@ signals:
     void keepAwakeChanged();
     void densityChanged();
     void keyboardInUseChanged();
+    void phoneSizedChanged();
 
 private:
     static bool focusTakesText();
@@ -116,6 +132,7 @@ private:
     QSize phoneSize() const;
     QMargins windowFrame() const;
     void applyOrientation();
+    void followWindowState(Qt::WindowStates states);
 
     QPointer<QWindow> m_window;
     SwipeRecognizer m_swipe;
@@ -127,4 +144,6 @@ private:
     bool m_fullScreen = false;
     int m_emulatedKeyboard = 0;
     qreal m_densityOverride = 0;
+    QSize m_screenOverride;
+    Qt::WindowStates m_statesBeforeFullScreen;
 };

@@ -5,11 +5,14 @@ import MerovanTV.Views
 
 // The player screen: no action bar, a transparent background, and the view of the one player its
 // controller holds (the live one for a channel, the on-demand one otherwise). The player's back control
-// and the back key leave it.
+// and the back key leave it. The page holds the keyboard focus (the player's controls take none), and
+// gives its keys to the controller, which says which of them the player takes.
 ScreenPage {
     id: page
     objectName: "Player"
     backgroundColor: "transparent"
+    firstFocus: page
+    Keys.onPressed: (event) => { event.accepted = ctl.playerKey(event.key) }
 
     controller: PlayerController {
         id: ctl
@@ -28,6 +31,7 @@ ScreenPage {
             objectName: "playerCanal"
             player: ctl.videoPlayer
             onBackClick: ctl.player_backClick()
+            onVideoDoubleClicked: ctl.toggleFullScreen()
         }
     }
     Component {
@@ -36,6 +40,7 @@ ScreenPage {
             objectName: "playerMidia"
             player: ctl.videoPlayer
             onBackClick: ctl.player_backClick()
+            onVideoDoubleClicked: ctl.toggleFullScreen()
         }
     }
 
