@@ -164,14 +164,13 @@ void PlayerMidia::netConnectionDone() {
     setFormatListEnabled(m_midia->streams.size() > 1);
     // The toggle is to start playing, whatever a stream closed by an error left behind.
     m_isPlaying = false;
-    startPlaying();
+    togglePlay();
 }
 
-// From the start, or from the time the stream is opened at: the seek of the slider, so that the
-// time is snapped to a seek point of this stream as the viewer's own seeks are.
-void PlayerMidia::startPlaying() {
-    if (m_startAt <= 0)
-        return togglePlay();
+// A stream opened at a time plays from its start until its first piece is in (that piece holds the
+// stream's header, and the MP4 movie box, without which no later piece can be read), then seeks there
+// as the slider does, so that the time is snapped to one of this stream's seek points.
+void PlayerMidia::goOnFromStartTime() {
     const double at = std::exchange(m_startAt, 0);
     hs_time_change(at);
     if (std::exchange(m_resuming, false))
@@ -339,6 +338,8 @@ void PlayerMidia::feedTimer_run() {
         qint64 appendedSize = 0;
         if (!appendPiece(n, &appendedSize))
             return;
+        if (m_startAt > 0)
+            return goOnFromStartTime();
         if (m_stream->bufferLength() <= before && appendedSize > BIG_PIECE_BYTES)
             return;
     }
@@ -443,6 +444,7 @@ void PlayerMidia::hs_time_change(double seconds) {
         return;
     emit seekAsked(seconds);
     m_pendingSeek = seconds;
+    setEnded(false);
     showStartOver(false);
     m_stream->seek(seconds);
     if (m_isPlaying)

@@ -238,7 +238,7 @@ private:
     void setPlayEnabled(bool enabled);
     void setPlaying(bool playing);
     void togglePlay();
-    void startPlaying();
+    void goOnFromStartTime();
     void setEnded(bool ended);
     void showStartOver(bool shown);
     void hideStartOver() { showStartOver(false); }
