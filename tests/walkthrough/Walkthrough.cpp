@@ -7,6 +7,7 @@
 //
 // With --keyboard the walk is taken by keys alone (KeyboardWalkthrough.cpp).
 #include "Brivane.h"
+#include "CatalogueRecord.h"
 #include "InstanceServer.h"
 #include "KeyboardWalkthrough.h"
 #include "Main.h"
@@ -18,6 +19,8 @@
 #include "platform/video/VideoSurface.h"
 #include "settings/UiSteps.h"
 #include "util/DadosLocais.h"
+#include "util/PosicoesMidia.h"
+#include "views/Player.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -382,6 +385,59 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(ui.pageName(), Main::PLAYER_SCREEN);
         steps.backKeyTo("CanalMidia");
+    }
+
+    // Medium 202 at about 00:06, the other format chosen: it goes on from there.
+    void playerFormatAtATime() {
+        OPEN_PLAYER_OR_SKIP("12", 3);
+        waitPictures();
+        QTRY_VERIFY_WITH_TIMEOUT(player()->property("elapsedSeconds").toDouble() > 6, 15000);
+        showBars();
+        QQuickItem* list = ui.item("dl_formato");
+        ui.tap(list);
+        QObject* popup = list->property("popup").value<QObject*>();
+        QTRY_VERIFY(popup->property("opened").toBool());
+        auto* rows =
+            popup->property("contentItem").value<QQuickItem*>()->property("item").value<QQuickItem*>();
+        QQuickItem* second = nullptr;
+        QMetaObject::invokeMethod(rows, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, second), Q_ARG(int, 1));
+        QVERIFY(second);
+        ui.tap(second);
+        QTRY_COMPARE(player()->property("formatoIndex").toInt(), 1);
+        QTest::qWait(500);
+        waitPictures();
+        showBars();
+        shot("player-midia-formato-mesmo-tempo");
+        leavePlayer();
+    }
+
+    // Medium 201 played to its end: the last picture, with the play-again control.
+    void playerEndWithReplay() {
+        OPEN_PLAYER_OR_SKIP("11", 3);
+        waitPictures();
+        QTRY_VERIFY(player()->property("hs_time_enabled").toBool());
+        QMetaObject::invokeMethod(player(), "hs_time_change", Q_ARG(double, 26.0));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(ui.item("bu_assistirNovamente")), 20000);
+        QTest::qWait(300);
+        shot("player-midia-fim");
+        leavePlayer();
+    }
+
+    // The two-hour medium 204, left at 01:31 last time: it goes on from there, with "start over".
+    void playerResume() {
+        home({"13"}, {{PosicoesMidia::KEY, QStringList{QStringLiteral("204=91.0")}}});
+        auto record = std::make_shared<CatalogueRecord>();
+        record->set(QStringLiteral("cd_midia"), QStringLiteral("204"));
+        Brivane::canalMidiaSelecionado = record;
+        if (!Player::open())
+            QSKIP("this build has no player screen: the push of Player was refused");
+        QVERIFY(ui.waitForPage(Main::PLAYER_SCREEN));
+        waitPictures();
+        QTRY_VERIFY(shown(ui.item("bu_comecarInicio")));
+        showBars();
+        shot("player-midia-continuar");
+        showBars();
+        tapTo("vg_voltar", Main::FIRST_SCREEN);
     }
 
     void settingsMenu() {
