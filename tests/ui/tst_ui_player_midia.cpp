@@ -143,14 +143,15 @@ private slots:
         QVERIFY(!UiFixture::shown(ui.item("bu_assistirNovamente")));
         QMetaObject::invokeMethod(player, "hs_time_change", Q_ARG(double, 26.0));
         QTRY_VERIFY_WITH_TIMEOUT(player->elapsedSeconds() > 24 && player->isPlaying(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(player->property("bu_assistirNovamente_visible").toBool(), 15000);
+        // The end pauses.
+        QTRY_VERIFY_WITH_TIMEOUT(!player->isPlaying(), 15000);
         QVERIFY(player->elapsedSeconds() > 28);
-        expectButton(ui.item("bu_assistirNovamente"), QStringLiteral("Assistir novamente"));
-        QVERIFY(UiFixture::shown(ui.item("videoSurface")));
-        // The picture, away from the control over its middle.
-        QTRY_VERIFY(pictureAt(0.2, 0.45));
         QTest::qWait(500);
+        // The picture stays, away from the control over its middle.
+        QVERIFY(UiFixture::shown(ui.item("videoSurface")));
         QVERIFY(pictureAt(0.2, 0.45));
+        QVERIFY(player->property("bu_assistirNovamente_visible").toBool());
+        expectButton(ui.item("bu_assistirNovamente"), QStringLiteral("Assistir novamente"));
         ui.screenshot(QStringLiteral("player-midia-fim"));
 
         ui.tap(ui.item("bu_assistirNovamente"));
