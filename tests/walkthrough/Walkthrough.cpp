@@ -144,7 +144,8 @@ class Walkthrough : public QObject {
     }
     // A tap on the picture is user activity: the bars slide in.
     void showBars() {
-        ui.tap(ui.item("cv_bg"), 0.5, 0.5);
+        // Above the middle of the picture, where the play-again control may be.
+        ui.tap(ui.item("cv_bg"), 0.5, 0.25);
         QTRY_COMPARE(ui.item("vg_info")->y(), 0.0);
         QTest::qWait(200);
     }
