@@ -5,9 +5,11 @@
 #include "platform/time/Timer.h"
 #include "platform/video/VideoConnection.h"
 #include "tv/player/HttpGetter.h"
+#include "util/PosicoesMidia.h"
 
 #include <QTextStream>
 #include <cmath>
+#include <utility>
 
 PlayerMidia::PlayerMidia(QObject* parent) : PlayerBase(keepAliveState, false, parent) {
     m_pieces = new MidiaPieceSource(
@@ -92,6 +94,7 @@ void PlayerMidia::buscaMidiaResult(const BackendResponsePtr& response) {
         if (m_midia->streams[i].cd_formato_stream == PREFERRED_FORMAT)
             m_chosenIndex = i;
     emit midiaChanged();
+    takeUpPosition();
     reloadFormato();
 }
 
@@ -102,14 +105,16 @@ void PlayerMidia::dl_formato_change(int index) {
         return;
     m_chosenIndex = index;
     TimeSource::instance().callLater(this, FORMAT_DELAY_MS, [this] {
-        if (!m_killed)
-            reloadFormato();
+        if (m_killed)
+            return;
+        m_startAt = formatChangeTime();
+        reloadFormato();
     });
 }
 
 void PlayerMidia::reloadFormato() {
     if (m_isPlaying)
-        bu_conectar_click();
+        togglePlay();
     videoDisconnect();
     m_formatoIndex = m_chosenIndex;
     m_formato = &m_midia->streams.at(m_formatoIndex);
@@ -159,7 +164,17 @@ void PlayerMidia::netConnectionDone() {
     setFormatListEnabled(m_midia->streams.size() > 1);
     // The toggle is to start playing, whatever a stream closed by an error left behind.
     m_isPlaying = false;
-    bu_conectar_click();
+    togglePlay();
+}
+
+// A stream opened at a time plays from its start until its first piece is in (that piece holds the
+// stream's header, and the MP4 movie box, without which no later piece can be read), then seeks there
+// as the slider does, so that the time is snapped to one of this stream's seek points.
+void PlayerMidia::goOnFromStartTime() {
+    const double at = std::exchange(m_startAt, 0);
+    hs_time_change(at);
+    if (std::exchange(m_resuming, false))
+        showStartOver(true);
 }
 
 void PlayerMidia::connectStream() {
@@ -181,6 +196,8 @@ void PlayerMidia::videoDisconnect() {
     m_playedPiece = -1;
     m_nextSkip = -1;
     m_playTimeOffset = 0;
+    m_pendingSeek.reset();
+    setEnded(false);
     // An end reached on the stream closed here says nothing about the next one.
     m_ending = false;
     hideInfo();
@@ -219,7 +236,7 @@ PlayerBase::Phase PlayerMidia::phase() const {
     if (!m_stream)
         return Phase::Connecting;
     if (!m_isPlaying)
-        return m_ending && !videoVisible() ? Phase::Ended : Phase::Stopped;
+        return m_ended ? Phase::Ended : Phase::Stopped;
     if (m_pieces->downloader().outage())
         return Phase::Stalled;
     return loadingMode() == LoadingMode::Buffering ? Phase::Filling : Phase::Playing;
@@ -228,6 +245,14 @@ PlayerBase::Phase PlayerMidia::phase() const {
 // --- play toggle
 
 void PlayerMidia::bu_conectar_click() {
+    const bool pausing = m_isPlaying;
+    togglePlay();
+    // The viewer's pause is a moment to keep the place: the application may well be closed from here.
+    if (pausing && !m_isPlaying)
+        rememberPosition();
+}
+
+void PlayerMidia::togglePlay() {
     if (!m_playEnabled || !m_stream)
         return;
     if (m_isPlaying) {
@@ -235,8 +260,10 @@ void PlayerMidia::bu_conectar_click() {
     } else {
         if (atEnd()) {
             emit seekAsked(0);
+            m_pendingSeek = 0;
             m_stream->seek(0);
         }
+        setEnded(false);
         startFeed();
         setVideoVisible(true);
         m_stream->resume();
@@ -311,6 +338,8 @@ void PlayerMidia::feedTimer_run() {
         qint64 appendedSize = 0;
         if (!appendPiece(n, &appendedSize))
             return;
+        if (m_startAt > 0)
+            return goOnFromStartTime();
         if (m_stream->bufferLength() <= before && appendedSize > BIG_PIECE_BYTES)
             return;
     }
@@ -377,15 +406,49 @@ void PlayerMidia::keepWithinBudget() {
         emit bufferChanged();
 }
 
+// --- the place in the medium, kept from one viewing to the next
+
+void PlayerMidia::takeUpPosition() {
+    if (!m_keepsPosition)
+        return;
+    if (const std::optional<double> at = PosicoesMidia::posicao(m_cdMidia, m_midia->duracao)) {
+        m_startAt = *at;
+        m_resuming = true;
+    }
+}
+
+double PlayerMidia::viewerPosition() const {
+    if (m_startAt > 0)
+        return m_startAt;
+    if (m_pendingSeek)
+        return *m_pendingSeek;
+    if (m_stream)
+        return m_playTimeOffset + m_stream->time();
+    return m_elapsed;
+}
+
+void PlayerMidia::rememberPosition() {
+    if (m_keepsPosition && m_midia)
+        PosicoesMidia::grava(m_cdMidia, m_ended ? m_midia->duracao : viewerPosition(), m_midia->duracao);
+}
+
+void PlayerMidia::stopPlayback() {
+    rememberPosition();
+    videoDisconnect();
+}
+
 // --- seeking and the end
 
 void PlayerMidia::hs_time_change(double seconds) {
     if (!m_stream)
         return;
     emit seekAsked(seconds);
+    m_pendingSeek = seconds;
+    setEnded(false);
+    showStartOver(false);
     m_stream->seek(seconds);
     if (m_isPlaying)
-        bu_conectar_click();
+        togglePlay();
     m_stream->seek(seconds);
 }
 
@@ -395,12 +458,23 @@ void PlayerMidia::seekBy(double seconds) {
     hs_time_change(qBound(hs_time_minimum(), m_elapsed + seconds, hs_time_maximum()));
 }
 
+void PlayerMidia::bu_assistirNovamente_click() {
+    if (m_ended)
+        hs_time_change(0);
+}
+
+void PlayerMidia::bu_comecarInicio_click() {
+    if (m_startOverVisible)
+        hs_time_change(0);
+}
+
 void PlayerMidia::seekTo(double seconds) {
     stopFeed();
     // A seek leaves the end behind: the toggle below must not take it for a play-again.
     m_ending = false;
+    m_pendingSeek.reset();
     if (!m_isPlaying)
-        bu_conectar_click();
+        togglePlay();
     m_stream->appendAction(VideoStream::AppendAction::ResetSeek);
     ++m_seeks;
     emit countsChanged();
@@ -417,6 +491,9 @@ void PlayerMidia::seekTo(double seconds) {
 
 void PlayerMidia::onBufferFull() {
     hideInfo();
+    // The start-over control is offered for a while of pictures, however long the resume took.
+    if (m_startOverVisible && !m_startOverTimer->isActive())
+        m_startOverTimer->start(START_OVER_SHOWN_MS);
     if (!m_sliderEnabled) {
         m_sliderEnabled = true;
         emit sliderEnabledChanged();
@@ -426,9 +503,13 @@ void PlayerMidia::onBufferFull() {
 void PlayerMidia::onBufferEmpty() {
     if (!m_ending)
         return showLoading();
+    // The last picture stays on the surface, under the play-again control.
     if (m_isPlaying)
-        bu_conectar_click();
-    setVideoVisible(false);
+        togglePlay();
+    setEnded(true);
+    showStartOver(false);
+    // Watched to its end: the next viewing starts from the beginning.
+    rememberPosition();
 }
 
 void PlayerMidia::pictureResized() {
@@ -453,6 +534,24 @@ void PlayerMidia::setPlaying(bool playing) {
         return;
     m_isPlaying = playing;
     emit playStateChanged();
+}
+
+void PlayerMidia::setEnded(bool ended) {
+    if (m_ended == ended)
+        return;
+    m_ended = ended;
+    emit endedChanged();
+}
+
+void PlayerMidia::showStartOver(bool shown) {
+    if (!m_startOverTimer)
+        m_startOverTimer = newTimer(true, &PlayerMidia::hideStartOver);
+    if (!shown)
+        m_startOverTimer->stop();
+    if (m_startOverVisible == shown)
+        return;
+    m_startOverVisible = shown;
+    emit startOverChanged();
 }
 
 void PlayerMidia::setFormatListEnabled(bool enabled) {

@@ -55,6 +55,13 @@ class PlayerMidia : public PlayerBase {
     // The button shows the pause icon while playing, the play icon otherwise.
     Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY playStateChanged)
 
+    // --- play again (bu_assistirNovamente): shown from the end of the medium, over its last picture,
+    // until it plays again
+    Q_PROPERTY(bool bu_assistirNovamente_visible READ ended NOTIFY endedChanged)
+    // --- start over (bu_comecarInicio): shown for START_OVER_SHOWN_MS of playback after the medium
+    // went on where the viewer had left it, until the viewer seeks
+    Q_PROPERTY(bool bu_comecarInicio_visible READ bu_comecarInicio_visible NOTIFY startOverChanged)
+
     // --- format list (dl_formato): the streams' `formato` texts, the chosen one, enabled state
     Q_PROPERTY(QStringList dl_formato READ dl_formato NOTIFY midiaChanged)
     Q_PROPERTY(int formatoIndex READ formatoIndex NOTIFY formatoChanged)
@@ -89,6 +96,7 @@ public:
     static constexpr qint64 SEEK_DELAY_MS = 200;
     static constexpr qint64 FORMAT_DELAY_MS = 100;
     static constexpr qint64 BIG_PIECE_BYTES = 35000;
+    static constexpr qint64 START_OVER_SHOWN_MS = 10000;
     static constexpr qint64 DEFAULT_MEMORY_BUDGET = 128LL * 1024 * 1024;
     // The preferred format code: 0, which nothing changes.
     static constexpr int PREFERRED_FORMAT = 0;
@@ -107,8 +115,14 @@ public:
     void toca(const QDomElement& item) override;
     // The play toggle.
     Q_INVOKABLE void bu_conectar_click();
-    // A new choice in the format list: the stream is reopened with it 100 ms later.
+    // A new choice in the format list: the stream is reopened with it 100 ms later and goes on from
+    // the time that was playing (formatChangeTime), through the seek below; it plays, paused or not,
+    // as after any seek. After the end it plays from the start.
     Q_INVOKABLE void dl_formato_change(int index);
+    // Plays the medium again from the start, after its end.
+    Q_INVOKABLE void bu_assistirNovamente_click();
+    // Seeks to the start of a medium that went on where the viewer had left it.
+    Q_INVOKABLE void bu_comecarInicio_click();
     // The slider released at seconds: seek, pause when playing, seek again; playing resumes after the
     // engine's seek done.
     Q_INVOKABLE void hs_time_change(double seconds);
@@ -132,6 +146,9 @@ public:
     bool hasVideo() const override { return !m_formato || m_formato->hasVideo; }
     bool bu_conectar_enabled() const { return m_playEnabled; }
     bool isPlaying() const override { return m_isPlaying; }
+    // The medium played to its end and waits, its last picture shown.
+    bool ended() const { return m_ended; }
+    bool bu_comecarInicio_visible() const { return m_startOverVisible; }
     Phase phase() const override;
     QStringList dl_formato() const;
     int formatoIndex() const { return m_formatoIndex; }
@@ -160,11 +177,23 @@ public:
     bool feeding() const { return m_feedTimer != nullptr; }
     const MidiaPieceTable& pieceTable() const { return m_pieces->table(); }
 
+    // Where the viewer is in the medium: the time playing, or the one a seek or an opening stream is
+    // headed for.
+    double viewerPosition() const;
+    // The time a new format goes on from.
+    double formatChangeTime() const { return m_ended ? 0 : viewerPosition(); }
+    // Whether the place in the medium is kept in the settings store (PosicoesMidia) when the viewer
+    // pauses or leaves, and taken up when the medium is opened again: the player screen's viewings
+    // do, the tool's measured ones do not.
+    void setKeepsPosition(bool keeps) { m_keepsPosition = keeps; }
+
 signals:
     void statusRefreshed();
     void midiaChanged();
     void formatoChanged();
     void playStateChanged();
+    void endedChanged();
+    void startOverChanged();
     void formatListEnabledChanged();
     void sliderEnabledChanged();
     void changingChanged();
@@ -191,7 +220,7 @@ private:
     void viewingLimitReached() override;
     void pictureResized() override;
     QString codeAttribute() const override { return QStringLiteral("cd_midia"); }
-    void stopPlayback() override { videoDisconnect(); }
+    void stopPlayback() override;
     void videoDisconnect();
     void showError(const QString& text, bool disablePlay = true);
     void startFeed();
@@ -211,6 +240,13 @@ private:
     void onBufferEmpty();
     void setPlayEnabled(bool enabled);
     void setPlaying(bool playing);
+    void togglePlay();
+    void goOnFromStartTime();
+    void setEnded(bool ended);
+    void showStartOver(bool shown);
+    void hideStartOver() { showStartOver(false); }
+    void takeUpPosition();
+    void rememberPosition();
     void setFormatListEnabled(bool enabled);
     void keepWithinBudget();
 
@@ -228,6 +264,15 @@ private:
     qint64 m_nextSkip = -1;
     double m_playTimeOffset = 0;
     bool m_ending = false;
+    bool m_ended = false;
+    // The time the stream being opened starts at (0: its start), and the one a seek is headed for.
+    double m_startAt = 0;
+    std::optional<double> m_pendingSeek;
+    bool m_keepsPosition = false;
+    // The opening stream goes on where the viewer left the medium last time.
+    bool m_resuming = false;
+    bool m_startOverVisible = false;
+    Timer* m_startOverTimer = nullptr;
     Timer* m_feedTimer = nullptr;
     QPointer<BackendCall> m_lookup;
     int m_seeks = 0;

@@ -10,6 +10,15 @@
 #include <memory>
 #include <utility>
 
+namespace {
+// A viewing on this screen keeps the viewer's place in the medium for the next time.
+PlayerMidia* newPlayerMidia() {
+    auto* player = new PlayerMidia();
+    player->setKeepsPosition(true);
+    return player;
+}
+} // namespace
+
 bool Player::open() {
     return stack()->push(NAME, {}, ScreenStack::NoTransition);
 }
@@ -86,7 +95,7 @@ void Player::carregaVideo() {
     stopPlayersKeptBelow();
     // An item without its reply element is started from its code alone.
     m_canal = !item->value(QStringLiteral("cd_canal")).isEmpty();
-    PlayerBase* player = m_canal ? static_cast<PlayerBase*>(new PlayerCanal()) : new PlayerMidia();
+    PlayerBase* player = m_canal ? static_cast<PlayerBase*>(new PlayerCanal()) : newPlayerMidia();
     m_videoPlayer = player;
     emit videoPlayerChanged(); // on the screen before it starts: starting needs the display
     if (item->xml.isNull())

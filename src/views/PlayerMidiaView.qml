@@ -8,7 +8,8 @@ import MerovanTV.Views
 // The on-demand player on screen, for the player screen to give its PlayerMidia: the frame of both
 // players, with the title and producer in the information bar, and in the controls bar the play
 // button, the time slider with the marks of the pieces already fetched on its track, the elapsed and
-// total times, the sound controls and the format list. It only lays out and binds.
+// total times, the sound controls and the format list; over the picture, play again after the end and
+// start over after a resume. It only lays out and binds.
 PlayerFrame {
     id: root
 
@@ -48,6 +49,34 @@ PlayerFrame {
         enabled: root.player !== null && root.player.hs_time_enabled
         onChangingChanged: if (root.player) root.player.changing = changing
         onChange: if (root.player) root.player.hs_time_change(value)
+    }
+
+    // At the end the last picture stays, with this over it: the medium again from its start.
+    PlayerButtonSkin {
+        objectName: "bu_assistirNovamente"
+        anchors.centerIn: parent
+        visible: root.player !== null && root.player.bu_assistirNovamente_visible
+        text: "Assistir novamente"
+        iconSource: AppImages.icon("repetir")
+        iconSize: 40
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        onClicked: root.player.bu_assistirNovamente_click()
+    }
+
+    // A while after the medium went on where the viewer had left it: back to its start.
+    PlayerButtonSkin {
+        objectName: "bu_comecarInicio"
+        anchors.right: parent.right
+        anchors.rightMargin: 16
+        anchors.bottom: root.controlsBar.top
+        anchors.bottomMargin: 12
+        visible: root.player !== null && root.player.bu_comecarInicio_visible
+        text: "Começar do início"
+        iconSource: AppImages.icon("repetir")
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        onClicked: root.player.bu_comecarInicio_click()
     }
 
     controlsData: RowLayout {

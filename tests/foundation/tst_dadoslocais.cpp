@@ -1,5 +1,6 @@
 #include "ClientProcess.h"
 #include "util/DadosLocais.h"
+#include "util/PosicoesMidia.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -236,6 +237,106 @@ private slots:
         DadosLocais::close();
         QCOMPARE(DadosLocais::retornar(QStringLiteral("usuario")).toString(), QStringLiteral("ana"));
         QCOMPARE(DadosLocais::retornar(QStringLiteral("senha")).toString(), QStringLiteral("antiga"));
+    }
+
+    // Which places in a medium are worth going on from: not in a short medium, its first seconds or
+    // its end (the last 5 %, and at least the last 10 s).
+    void placeWorthResuming_data() {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<double>("duracao");
+        QTest::addColumn<bool>("worth");
+        QTest::newRow("01:31 of two hours") << 91.0 << 7200.0 << true;
+        QTest::newRow("the first seconds") << 9.9 << 7200.0 << false;
+        QTest::newRow("just out of the first seconds") << 10.0 << 7200.0 << true;
+        QTest::newRow("before the last 5 %") << 6839.0 << 7200.0 << true;
+        QTest::newRow("in the last 5 %") << 6841.0 << 7200.0 << false;
+        QTest::newRow("before the last 10 s") << 139.0 << 150.0 << true;
+        QTest::newRow("in the last 10 s") << 141.0 << 150.0 << false;
+        QTest::newRow("past the end") << 9000.0 << 7200.0 << false;
+        QTest::newRow("a 30-second medium") << 15.0 << 30.0 << false;
+        QTest::newRow("shortest kept") << 60.0 << 120.0 << true;
+        QTest::newRow("duration unknown") << 91.0 << qQNaN() << false;
+        QTest::newRow("not a time") << qQNaN() << 7200.0 << false;
+    }
+    void placeWorthResuming() {
+        QFETCH(double, seconds);
+        QFETCH(double, duracao);
+        QFETCH(bool, worth);
+        QCOMPARE(PosicoesMidia::worthResuming(seconds, duracao), worth);
+    }
+
+    // A place is kept across a restart beside the other keys, forgotten at the end, and the list is
+    // the most recent MAX_MEDIA media.
+    void placesKeptForgottenAndBounded() {
+        DadosLocais::gravar(QStringLiteral("usuario"), QStringLiteral("ana"));
+        PosicoesMidia::grava(QStringLiteral("204"), 91.25, 7200);
+        DadosLocais::close();
+        QCOMPARE(PosicoesMidia::posicao(QStringLiteral("204"), 7200), std::optional<double>(91.3));
+        QCOMPARE(DadosLocais::retornar(QStringLiteral("usuario")).toString(), QStringLiteral("ana"));
+        QCOMPARE(PosicoesMidia::posicao(QStringLiteral("205"), 7200), std::nullopt);
+        // The medium since made shorter: its place is past the end.
+        QCOMPARE(PosicoesMidia::posicao(QStringLiteral("204"), 95), std::nullopt);
+        PosicoesMidia::grava(QStringLiteral("204"), 7195, 7200);
+        QCOMPARE(PosicoesMidia::posicao(QStringLiteral("204"), 7200), std::nullopt);
+        QVERIFY(storedObject().contains(PosicoesMidia::KEY));
+
+        for (int i = 0; i < PosicoesMidia::MAX_MEDIA + 10; ++i)
+            PosicoesMidia::grava(QString::number(1000 + i), 100 + i, 7200);
+        DadosLocais::close();
+        const QStringList places = DadosLocais::retornar(PosicoesMidia::KEY).toStringList();
+        QCOMPARE(places.size(), PosicoesMidia::MAX_MEDIA);
+        QCOMPARE(places.first(), QStringLiteral("1059=159.0"));
+        QCOMPARE(PosicoesMidia::posicao(QStringLiteral("1009"), 7200), std::nullopt);
+        QCOMPARE(PosicoesMidia::posicao(QStringLiteral("1010"), 7200), std::optional<double>(110));
+        // Watching an older one again puts it first, and nothing else goes.
+        PosicoesMidia::grava(QStringLiteral("1010"), 500, 7200);
+        const QStringList after = DadosLocais::retornar(PosicoesMidia::KEY).toStringList();
+        QCOMPARE(after.size(), PosicoesMidia::MAX_MEDIA);
+        QCOMPARE(after.first(), QStringLiteral("1010=500.0"));
+        QVERIFY(after.contains(QStringLiteral("1011=111.0")));
+    }
+
+    // Leaving a medium that has no place to keep, or at the place stored, costs no write.
+    void noWriteWhenNothingChanges() {
+        const int before = DadosLocais::durableWrites();
+        PosicoesMidia::grava(QStringLiteral("201"), 20, 30);
+        PosicoesMidia::grava(QStringLiteral("204"), 3, 7200);
+        QCOMPARE(DadosLocais::durableWrites(), before);
+        QVERIFY(!QFile::exists(DadosLocais::filePath()));
+        PosicoesMidia::grava(QStringLiteral("204"), 91, 7200);
+        PosicoesMidia::grava(QStringLiteral("204"), 91, 7200);
+        QCOMPARE(DadosLocais::durableWrites(), before + 1);
+    }
+
+    // Whatever the key holds, written by another version or by hand, is read as no place, never
+    // crashes, and the next write replaces the entries that do not read.
+    void malformedPlacesIgnored_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<double>("kept");
+        QTest::newRow("a text") << QByteArray(R"("204=91")") << -1.0;
+        QTest::newRow("an object") << QByteArray(R"({"204": 91})") << -1.0;
+        QTest::newRow("a number") << QByteArray("91") << -1.0;
+        QTest::newRow("a list with numbers") << QByteArray(R"(["204=91", 5])") << -1.0;
+        QTest::newRow("entries that do not read")
+            << QByteArray(
+                   R"(["=91", "204", "204=", "204=abc", "204=-3", "204=nan", "204=inf", "204=1e999", "205=92.5"])")
+            << 92.5;
+        QTest::newRow("the same medium twice: the first counts")
+            << QByteArray(R"(["205=92.5", "205=50"])") << 92.5;
+    }
+    void malformedPlacesIgnored() {
+        QFETCH(QByteArray, stored);
+        QFETCH(double, kept);
+        writeStore(R"({"usuario": "ana", ")" + PosicoesMidia::KEY.toUtf8() + R"(": )" + stored + "}");
+        QCOMPARE(PosicoesMidia::posicao(QStringLiteral("204"), 7200), std::nullopt);
+        QCOMPARE(PosicoesMidia::posicao(QStringLiteral("205"), 7200).value_or(-1), kept);
+        PosicoesMidia::grava(QStringLiteral("206"), 60, 7200);
+        DadosLocais::close();
+        QStringList expected{QStringLiteral("206=60.0")};
+        if (kept > 0)
+            expected << QStringLiteral("205=92.5");
+        QCOMPARE(DadosLocais::retornar(PosicoesMidia::KEY).toStringList(), expected);
+        QCOMPARE(DadosLocais::retornar(QStringLiteral("usuario")).toString(), QStringLiteral("ana"));
     }
 
     // A process killed in the middle of its writes leaves the old or the new store, never a broken one.

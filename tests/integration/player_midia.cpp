@@ -22,7 +22,9 @@ private slots:
         QVERIFY(viewing.waitFor([&] { return player.ending() && !player.isPlaying(); }, 60000));
         QVERIFY2(std::fabs(player.elapsedSeconds() - player.duracao()) < 1.5,
                  qPrintable(QString::number(player.elapsedSeconds())));
-        QVERIFY(!player.videoVisible());
+        // The last picture stays, with the play-again control.
+        QVERIFY(player.videoVisible());
+        QVERIFY(player.ended());
         QVERIFY(viewing.frames() > 25 * 25);
         QVERIFY(player.lb_info().isEmpty());
         // Play again: from the start.

@@ -1,8 +1,9 @@
 // The on-demand player on a manual clock: the engine headless, the descriptor and the keep-alives from a
 // loopback backend, every piece answered by the test from real media cut as the content servers cut
 // it. Lookup failures, the feed pass and its 35000-byte rule, the end and playing again, fetch ahead,
-// a format change while two downloads run, seeks in both models, keep-alive timing, the failure texts,
-// the memory budget and the FLV piece marker.
+// a format change while two downloads run and the time it goes on from, seeks in both models, the
+// place in the medium kept from one viewing to the next, keep-alive timing, the failure texts, the
+// memory budget and the FLV piece marker.
 #include "CaptureServer.h"
 #include "MediaGen.h"
 #include "ScriptedHttpGetter.h"
@@ -14,8 +15,11 @@
 #include "content/OnDemandStream.h"
 #include "platform/time/ManualTimeSource.h"
 #include "tv/player/midia/MidiaDownloader.h"
+#include "util/DadosLocais.h"
+#include "util/PosicoesMidia.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QtEndian>
@@ -131,9 +135,16 @@ private slots:
     void feedRequestsOnePieceAtATime();
     void bigPieceRule_data();
     void bigPieceRule();
+    void endPausesAndPlaysAgainFromTheStart_data();
     void endPausesAndPlaysAgainFromTheStart();
     void fetchAheadPacedAndBounded();
     void formatChangeWhileTwoDownloadsRun();
+    void formatChangeGoesOnFromTheTimePlaying_data();
+    void formatChangeGoesOnFromTheTimePlaying();
+    void placeKeptWhenPausedAndLeft();
+    void placeTakenUp_data();
+    void placeTakenUp();
+    void endForgetsThePlace();
     void seek_data();
     void seek();
     void keepAliveTiming();
@@ -151,7 +162,8 @@ private slots:
 private:
     // The medium the backend describes: its streams, served by answer().
     void describe(const QList<OnDemandStream>& streams, const Config& config = {}, int duracao = -1);
-    std::unique_ptr<PlayerMidia> start();
+    // keepsPosition: as the player screen's viewings, with the place in the medium kept in the store.
+    std::unique_ptr<PlayerMidia> start(bool keepsPosition = false);
     void run(qint64 ms);
     // Runs until pred holds; false after maxMs of the manual clock.
     bool runUntil(const std::function<bool()>& pred, qint64 maxMs = 60000);
@@ -175,6 +187,7 @@ private:
     bool m_autoAnswer = true;
     std::function<QByteArray(int piece, QByteArray body)> m_alter;
     PlayerMidia* m_player = nullptr;
+    QTemporaryDir m_store;
 };
 
 void TestPlayerMidia::init() {
@@ -191,6 +204,9 @@ void TestPlayerMidia::init() {
     m_autoAnswer = true;
     m_alter = nullptr;
     m_streams.clear();
+    DadosLocais::setDirectory(m_store.path());
+    QFile::remove(DadosLocais::filePath());
+    DadosLocais::close();
 }
 
 void TestPlayerMidia::cleanup() {
@@ -216,9 +232,10 @@ void TestPlayerMidia::describe(const QList<OnDemandStream>& streams, const Confi
     m_backend->queue(CaptureServer::Behaviour::Answer, reply(xml + QStringLiteral("</midia>")));
 }
 
-std::unique_ptr<PlayerMidia> TestPlayerMidia::start() {
+std::unique_ptr<PlayerMidia> TestPlayerMidia::start(bool keepsPosition) {
     auto player = std::make_unique<PlayerMidia>();
     player->setHeadless(true);
+    player->setKeepsPosition(keepsPosition);
     m_player = player.get();
     player->tocaCodigo(QStringLiteral("201"));
     [&] { QVERIFY(waitReal([&] { return player->midia() || !player->lb_info().isEmpty(); })); }();
@@ -454,7 +471,14 @@ void TestPlayerMidia::bigPieceRule() {
     QCOMPARE(openPieces(), QList<int>{1});
 }
 
+void TestPlayerMidia::endPausesAndPlaysAgainFromTheStart_data() {
+    QTest::addColumn<bool>("playAgainControl");
+    QTest::newRow("the play button") << false;
+    QTest::newRow("the play-again control") << true;
+}
+
 void TestPlayerMidia::endPausesAndPlaysAgainFromTheStart() {
+    QFETCH(bool, playAgainControl);
     describe({mp4Stream(mp4File(6), 2010)});
     auto player = start();
     QVERIFY(player->isMp4());
@@ -462,16 +486,24 @@ void TestPlayerMidia::endPausesAndPlaysAgainFromTheStart() {
     QVERIFY(runUntil([&] { return player->playedPiece() == last; }, 20000));
     QVERIFY(player->ending());
     QVERIFY(player->isPlaying());
+    QVERIFY(!player->ended());
     QVERIFY(runUntil([&] { return !player->isPlaying(); }, 20000));
-    QVERIFY(!player->videoVisible());
+    // The last picture stays shown, under the play-again control; the stream stays open.
+    QVERIFY(player->videoVisible());
+    QVERIFY(player->stream());
+    QVERIFY(player->ended());
     QCOMPARE(player->phase(), PlayerMidia::Phase::Ended);
     QVERIFY(std::fabs(player->elapsedSeconds() - 6) < 1);
     QSignalSpy seeks(player.get(), &PlayerMidia::seekAsked);
     QSignalSpy appended(player.get(), &PlayerMidia::pieceAppended);
-    player->bu_conectar_click();
+    if (playAgainControl)
+        player->bu_assistirNovamente_click();
+    else
+        player->bu_conectar_click();
+    QVERIFY(!player->ended());
     QCOMPARE(seeks.size(), 1);
     QCOMPARE(seeks[0][0].toDouble(), 0.0);
-    QVERIFY(player->isPlaying());
+    QVERIFY(runUntil([&] { return player->isPlaying(); }, 1000));
     QVERIFY(player->videoVisible());
     QVERIFY(runUntil([&] { return appended.size() > 0; }, 2000));
     // From the first piece of media (the movie box went in at the start and is not needed again).
@@ -546,6 +578,182 @@ void TestPlayerMidia::formatChangeWhileTwoDownloadsRun() {
     QVERIFY(player->downloadWorkers() <= 2);
     for (ScriptedReply* request : m_http->open())
         QCOMPARE(streamOf(request)->fileNumber(), qint64(2021));
+}
+
+namespace {
+// The pieces appended after the first one (the stream's header).
+QList<int> appendedAfterTheFirst(const QSignalSpy& appended) {
+    QList<int> pieces;
+    for (qsizetype i = 1; i < appended.size(); ++i)
+        pieces << appended[i][0].toInt();
+    return pieces;
+}
+
+// The stored places, as the store holds them.
+QStringList storedPlaces() {
+    DadosLocais::close();
+    const QVariant stored = DadosLocais::retornar(PosicoesMidia::KEY);
+    return stored.typeId() == QMetaType::QStringList ? stored.toStringList() : QStringList();
+}
+
+double storedPlace(const QStringList& places, const QString& cdMidia) {
+    for (const QString& place : places)
+        if (place.startsWith(cdMidia + QLatin1Char('=')))
+            return place.section(QLatin1Char('='), 1).toDouble();
+    return -1;
+}
+} // namespace
+
+void TestPlayerMidia::formatChangeGoesOnFromTheTimePlaying_data() {
+    QTest::addColumn<QString>("state");
+    QTest::newRow("playing") << "playing";
+    QTest::newRow("paused: plays on, as after a seek") << "paused";
+    QTest::newRow("after the end: from the start") << "ended";
+}
+
+void TestPlayerMidia::formatChangeGoesOnFromTheTimePlaying() {
+    QFETCH(QString, state);
+    describe({flvStream(flvFile(30), 2020, 30000), flvStream(flvFile(30), 2021, 20000)});
+    auto player = start();
+    QVERIFY(runUntil([&] { return player->hs_time_enabled(); }));
+    if (state == QLatin1String("ended")) {
+        QVERIFY(runUntil([&] { return player->phase() == PlayerMidia::Phase::Ended; }, 40000));
+    } else {
+        QVERIFY(runUntil([&] { return player->elapsedSeconds() > 8.3; }, 20000));
+        if (state == QLatin1String("paused")) {
+            player->bu_conectar_click();
+            run(500);
+        }
+    }
+    const double at = player->elapsedSeconds();
+    QSignalSpy seeks(player.get(), &PlayerMidia::seekAsked);
+    QSignalSpy appended(player.get(), &PlayerMidia::pieceAppended);
+    player->dl_formato_change(1);
+    QVERIFY(runUntil([&] { return player->formatoIndex() == 1 && player->stream(); }, 3000));
+    appended.clear();
+    QVERIFY(runUntil([&] { return player->isPlaying() && !player->infoVisible(); }, 10000));
+    QCOMPARE(player->formato()->fileNumber, qint64(2021));
+    // The new stream's header first, in any case.
+    QCOMPARE(appended[0][0].toInt(), 0);
+    if (state == QLatin1String("ended")) {
+        QVERIFY(seeks.isEmpty());
+        QCOMPARE(player->playTimeOffset(), 0.0);
+    } else {
+        // The time playing when the choice took effect, snapped to the new stream's seek points.
+        QCOMPARE(seeks.size(), 1);
+        QVERIFY2(std::fabs(seeks[0][0].toDouble() - at) < 0.3, qPrintable(QString::number(at)));
+        const auto target = player->formato()->nearest(seeks[0][0].toDouble());
+        QVERIFY(target);
+        QVERIFY(target->seconds > 4);
+        QVERIFY(appendedAfterTheFirst(appended).contains(target->piece));
+        QCOMPARE(player->playTimeOffset(), target->seconds);
+    }
+    QVERIFY(runUntil([&] { return player->elapsedSeconds() > player->playTimeOffset() + 1; }, 10000));
+    QVERIFY(!player->ended());
+}
+
+// The viewer's pause and leaving the player keep the place (a long medium, past its first seconds);
+// a short medium keeps none, and the tool's viewings (keepsPosition off) touch nothing.
+void TestPlayerMidia::placeKeptWhenPausedAndLeft() {
+    describe({flvStream(flvFile(150), 2020, 30000)});
+    auto player = start(true);
+    QVERIFY(runUntil([&] { return player->hs_time_enabled(); }));
+    player->hs_time_change(60);
+    QVERIFY(runUntil([&] { return player->isPlaying() && player->elapsedSeconds() > 61; }, 10000));
+    QVERIFY(storedPlaces().isEmpty());
+    player->bu_conectar_click();
+    const double paused = player->viewerPosition();
+    QCOMPARE(storedPlaces().size(), 1);
+    QVERIFY(std::fabs(storedPlace(storedPlaces(), QStringLiteral("201")) - paused) < 0.1);
+    player->bu_conectar_click();
+    QVERIFY(runUntil([&] { return player->elapsedSeconds() > paused + 2; }, 10000));
+    const int writes = DadosLocais::durableWrites();
+    run(3000);
+    QCOMPARE(DadosLocais::durableWrites(), writes); // none while it plays
+    const double left = player->viewerPosition();
+    player.reset();
+    QVERIFY(std::fabs(storedPlace(storedPlaces(), QStringLiteral("201")) - left) < 0.1);
+
+    // A 30-second medium, and a viewing that keeps no place.
+    for (bool keeps : {true, false}) {
+        QFile::remove(DadosLocais::filePath());
+        DadosLocais::close();
+        describe({flvStream(flvFile(30), 2020, 30000)}, {}, keeps ? 30 : 150);
+        auto next = start(keeps);
+        QVERIFY(runUntil([&] { return next->elapsedSeconds() > 12; }, 20000));
+        next->bu_conectar_click();
+        next.reset();
+        QVERIFY(!QFile::exists(DadosLocais::filePath()));
+    }
+}
+
+void TestPlayerMidia::placeTakenUp_data() {
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<double>("resumedAt");
+    QTest::newRow("kept place") << QVariant(QStringList{"105=30.0", "201=80.5"}) << 80.5;
+    QTest::newRow("another medium's") << QVariant(QStringList{"202=80.5"}) << -1.0;
+    QTest::newRow("near the end") << QVariant(QStringList{"201=141.0"}) << -1.0;
+    QTest::newRow("first seconds") << QVariant(QStringList{"201=4"}) << -1.0;
+    QTest::newRow("not a time") << QVariant(QStringList{"201=abc", "201", "=80"}) << -1.0;
+    QTest::newRow("a text, not a list") << QVariant(QStringLiteral("201=80.5")) << -1.0;
+}
+
+// A place kept earlier: the medium goes on from it through the slider's seek, with the start-over
+// control for a while of pictures; the control seeks to 0.
+void TestPlayerMidia::placeTakenUp() {
+    QFETCH(QVariant, stored);
+    QFETCH(double, resumedAt);
+    DadosLocais::gravar(QVariantMap{{PosicoesMidia::KEY, stored}});
+    describe({flvStream(flvFile(150), 2020, 30000)});
+    auto player = std::make_unique<PlayerMidia>();
+    player->setHeadless(true);
+    player->setKeepsPosition(true);
+    QSignalSpy asked(player.get(), &PlayerMidia::seekAsked);
+    QSignalSpy appended(player.get(), &PlayerMidia::pieceAppended);
+    player->tocaCodigo(QStringLiteral("201"));
+    QVERIFY(waitReal([&] { return player->midia() != nullptr; }));
+    QVERIFY(runUntil([&] { return player->hs_time_enabled(); }));
+    if (resumedAt < 0) {
+        QVERIFY(asked.isEmpty());
+        QCOMPARE(appended[0][0].toInt(), 0);
+        QVERIFY(!player->bu_comecarInicio_visible());
+        return;
+    }
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0][0].toDouble(), resumedAt);
+    const auto target = player->formato()->nearest(resumedAt);
+    QCOMPARE(appended[0][0].toInt(), 0);
+    QVERIFY(appendedAfterTheFirst(appended).contains(target->piece));
+    QCOMPARE(player->playTimeOffset(), target->seconds);
+    QVERIFY(player->bu_comecarInicio_visible());
+    run(PlayerMidia::START_OVER_SHOWN_MS - 500);
+    QVERIFY(player->bu_comecarInicio_visible());
+    player->bu_comecarInicio_click();
+    QVERIFY(!player->bu_comecarInicio_visible());
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked[1][0].toDouble(), 0.0);
+    QVERIFY(runUntil([&] { return player->isPlaying() && player->playTimeOffset() == 0; }, 3000));
+    QVERIFY(runUntil([&] { return player->elapsedSeconds() > 1 && player->elapsedSeconds() < 3; }, 5000));
+
+    // Left alone, the control goes after START_OVER_SHOWN_MS of pictures.
+    player.reset();
+    DadosLocais::gravar(QVariantMap{{PosicoesMidia::KEY, stored}});
+    describe({flvStream(flvFile(150), 2020, 30000)});
+    player = start(true);
+    QVERIFY(runUntil([&] { return player->bu_comecarInicio_visible() && player->hs_time_enabled(); }));
+    run(PlayerMidia::START_OVER_SHOWN_MS + 100);
+    QVERIFY(!player->bu_comecarInicio_visible());
+}
+
+// Played to its end: the medium's place is forgotten, the others stay.
+void TestPlayerMidia::endForgetsThePlace() {
+    DadosLocais::gravar(QVariantMap{{PosicoesMidia::KEY, QStringList{"201=135.0", "202=50.0"}}});
+    describe({flvStream(flvFile(150), 2020, 30000)});
+    auto player = start(true);
+    QVERIFY(runUntil([&] { return player->hs_time_enabled() && player->elapsedSeconds() > 135; }));
+    QVERIFY(runUntil([&] { return player->ended(); }, 30000));
+    QCOMPARE(storedPlaces(), QStringList{"202=50.0"});
+    QVERIFY(player->videoVisible());
 }
 
 void TestPlayerMidia::seek_data() {

@@ -91,7 +91,8 @@ class TestUiPlayer : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!player()->property("infoVisible").toBool(), 30000);
     }
     void showBars() {
-        ui.tap(ui.item("cv_bg"), 0.5, 0.5);
+        // Above the middle of the picture, where the play-again control may be.
+        ui.tap(ui.item("cv_bg"), 0.5, 0.25);
         QTRY_COMPARE(ui.item("vg_controle")->y() + ui.item("vg_controle")->height(),
                      qreal(ui.window()->height()));
         QTRY_COMPARE(ui.item("vg_info")->y(), 0.0);

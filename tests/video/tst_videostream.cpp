@@ -269,6 +269,24 @@ private slots:
         QVERIFY(stream().time() > 1.8);
     }
 
+    // A seek right after the stream's header, before its decoders could take the sequence headers (an
+    // on-demand player opening a stream at a time): the configurations hold across the seek's flush, and
+    // the pictures after it come.
+    void seekRightAfterTheHeaderStillDecodes() {
+        const QByteArray file = flv(options(4, true, true));
+        stream().play();
+        stream().appendBytes(videotest::head(file));
+        stream().seek(2.5);
+        m_clock->advance();
+        stream().appendAction(VideoStream::AppendAction::ResetSeek);
+        const qsizetype key = videotest::firstKeyAt(file, 2000);
+        const QByteArray tail = videotest::tagRange(file, key, videotest::tags(file).size());
+        stream().appendBytes(tail);
+        stream().appendAction(VideoStream::AppendAction::EndSequence);
+        QVERIFY(runUntil(QStringLiteral("bufferEmpty")));
+        QCOMPARE(m_presented, videotest::reference(videotest::head(file) + tail).videoPts);
+    }
+
     void playsTheWayTheLivePlayerFeedsIt() {
         const QByteArray first = flv(options(4, true, true));
         const QByteArray second = flv(options(2, true, true, QSize(96, 64)));

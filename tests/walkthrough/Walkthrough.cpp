@@ -7,6 +7,7 @@
 //
 // With --keyboard the walk is taken by keys alone (KeyboardWalkthrough.cpp).
 #include "Brivane.h"
+#include "CatalogueRecord.h"
 #include "InstanceServer.h"
 #include "KeyboardWalkthrough.h"
 #include "Main.h"
@@ -19,6 +20,8 @@
 #include "platform/video/VideoSurface.h"
 #include "settings/UiSteps.h"
 #include "util/DadosLocais.h"
+#include "util/PosicoesMidia.h"
+#include "views/Player.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -142,7 +145,8 @@ class Walkthrough : public QObject {
     }
     // A tap on the picture is user activity: the bars slide in.
     void showBars() {
-        ui.tap(ui.item("cv_bg"), 0.5, 0.5);
+        // Above the middle of the picture, where the play-again control may be.
+        ui.tap(ui.item("cv_bg"), 0.5, 0.25);
         QTRY_COMPARE(ui.item("vg_info")->y(), 0.0);
         QTest::qWait(200);
     }
@@ -420,6 +424,59 @@ private slots:
         steps.backKeyTo("CanalMidia");
         Device::instance()->setScreenSizeOverride(QSize(480, 800));
         ui.window()->resize(QSize(480, 800));
+    }
+
+    // Medium 202 at about 00:06, the other format chosen: it goes on from there.
+    void playerFormatAtATime() {
+        OPEN_PLAYER_OR_SKIP("12", 3);
+        waitPictures();
+        QTRY_VERIFY_WITH_TIMEOUT(player()->property("elapsedSeconds").toDouble() > 6, 15000);
+        showBars();
+        QQuickItem* list = ui.item("dl_formato");
+        ui.tap(list);
+        QObject* popup = list->property("popup").value<QObject*>();
+        QTRY_VERIFY(popup->property("opened").toBool());
+        auto* rows =
+            popup->property("contentItem").value<QQuickItem*>()->property("item").value<QQuickItem*>();
+        QQuickItem* second = nullptr;
+        QMetaObject::invokeMethod(rows, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, second), Q_ARG(int, 1));
+        QVERIFY(second);
+        ui.tap(second);
+        QTRY_COMPARE(player()->property("formatoIndex").toInt(), 1);
+        QTest::qWait(500);
+        waitPictures();
+        showBars();
+        shot("player-midia-formato-mesmo-tempo");
+        leavePlayer();
+    }
+
+    // Medium 201 played to its end: the last picture, with the play-again control.
+    void playerEndWithReplay() {
+        OPEN_PLAYER_OR_SKIP("11", 3);
+        waitPictures();
+        QTRY_VERIFY(player()->property("hs_time_enabled").toBool());
+        QMetaObject::invokeMethod(player(), "hs_time_change", Q_ARG(double, 26.0));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(ui.item("bu_assistirNovamente")), 20000);
+        QTest::qWait(300);
+        shot("player-midia-fim");
+        leavePlayer();
+    }
+
+    // The two-hour medium 204, left at 01:31 last time: it goes on from there, with "start over".
+    void playerResume() {
+        home({"13"}, {{PosicoesMidia::KEY, QStringList{QStringLiteral("204=91.0")}}});
+        auto record = std::make_shared<CatalogueRecord>();
+        record->set(QStringLiteral("cd_midia"), QStringLiteral("204"));
+        Brivane::canalMidiaSelecionado = record;
+        if (!Player::open())
+            QSKIP("this build has no player screen: the push of Player was refused");
+        QVERIFY(ui.waitForPage(Main::PLAYER_SCREEN));
+        waitPictures();
+        QTRY_VERIFY(shown(ui.item("bu_comecarInicio")));
+        showBars();
+        shot("player-midia-continuar");
+        showBars();
+        tapTo("vg_voltar", Main::FIRST_SCREEN);
     }
 
     void settingsMenu() {

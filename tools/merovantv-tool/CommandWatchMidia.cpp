@@ -143,8 +143,8 @@ private:
                 pictureShown();
         }
         m_bytesHeldMax = qMax(m_bytesHeldMax, m_player.bytesHeld());
-        // The end pauses and hides the picture; a seek's own pause does neither.
-        if (m_player.ending() && !m_player.isPlaying() && !m_player.videoVisible() && m_seekAskedMs < 0)
+        // The end pauses and says so; a seek's own pause does neither.
+        if (m_player.ended() && m_seekAskedMs < 0)
             m_ended = true;
         if (m_player.formatoIndex() != m_lastFormat && m_lastFormat >= 0 && m_joinMs >= 0)
             ++m_switches;

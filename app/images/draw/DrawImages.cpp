@@ -189,6 +189,22 @@ void drawIcon(const QString& name, QPainter& p) {
             p.drawLine(QPointF(20.5, 11), QPointF(28.5, 21));
             p.drawLine(QPointF(28.5, 11), QPointF(20.5, 21));
         }
+    } else if (name == QLatin1String("repetir")) {
+        // Play again: a teal disc with a white arrow going round most of a circle.
+        p.setPen(Qt::NoPen);
+        p.setBrush(kTeal);
+        p.drawEllipse(QPointF(16, 16), 14, 14);
+        p.setPen(strokePen(kWhite, 2.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(8.5, 8.5, 15, 15), 100 * 16, 290 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kWhite);
+        QPainterPath head;
+        head.moveTo(9.2, 5.8);
+        head.lineTo(17.2, 8.6);
+        head.lineTo(11.4, 13.6);
+        head.closeSubpath();
+        p.drawPath(head);
     } else if (name == QLatin1String("site")) {
         p.setPen(strokePen(kTealLight, 2.2));
         p.drawEllipse(QPointF(16, 16), 12.5, 12.5);
@@ -297,7 +313,7 @@ int main(int argc, char* argv[]) {
     ok &= write(folder, "assistente_logo", QSizeF(160, 160),
                 [](QPainter& p) { drawWizardLogo(p, QSizeF(160, 160)); });
     for (const char* icon : {"pesquisar", "configurar", "ajuda", "favorito_on", "favorito_off", "info",
-                             "info_vermelho", "voltar", "play", "pausa", "avancar", "site", "som", "mudo"}) {
+                             "info_vermelho", "voltar", "play", "pausa", "avancar", "site", "som", "mudo", "repetir"}) {
         const QString name = QString::fromLatin1(icon);
         ok &= write(folder, name, QSizeF(32, 32), [name](QPainter& p) { drawIcon(name, p); });
     }

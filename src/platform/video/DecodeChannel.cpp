@@ -25,6 +25,12 @@ void DecodeChannel::flush(quint32 generation) {
     std::lock_guard lock(m_mutex);
     if (m_closed)
         return;
+    // A configuration the decoder has not taken yet holds for what comes after the flush too: a seek
+    // right after a stream's header must not leave its decoder without one.
+    std::deque<DecoderCommand> configurations;
+    for (DecoderCommand& queued : m_commands)
+        if (queued.kind == DecoderCommand::Kind::Configure)
+            configurations.push_back(std::move(queued));
     m_commands.clear();
     m_output.clear();
     m_outputCount = 0;
@@ -32,6 +38,8 @@ void DecodeChannel::flush(quint32 generation) {
     command.kind = DecoderCommand::Kind::Flush;
     command.generation = generation;
     m_commands.push_back(std::move(command));
+    for (DecoderCommand& configuration : configurations)
+        m_commands.push_back(std::move(configuration));
     m_commandReady.notify_one();
     m_roomReady.notify_one();
 }
