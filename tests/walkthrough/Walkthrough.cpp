@@ -196,7 +196,8 @@ private slots:
 
     // A new installation: welcome -> network choice -> help -> final -> home.
     void wizard() {
-        home({}, {{"nr_versao_assistente", QString()}});
+        // The wizard comes first: the home screen is built only when the wizard gives way to it.
+        ui.restart({{"nr_versao_assistente", QString()}});
         QTRY_COMPARE(ScreenStack::instance()->topName(), QStringLiteral("AssistenteInicialBemVindo"));
         QVERIFY2(ui.waitForPage("AssistenteInicialBemVindo"), qPrintable(steps.where()));
         shot("wizard-welcome");
