@@ -46,7 +46,11 @@ PlayerFrame {
         // The player's list of seek points as the numbers the slider holds.
         snapArray: root.player ? Array.from(root.player.snapArray, Number) : []
         enabled: root.player !== null && root.player.hs_time_enabled
-        onChangingChanged: if (root.player) root.player.changing = changing
+        onChangingChanged: {
+            if (root.player)
+                root.player.changing = changing
+            root.controlInUse("hs_time", changing)
+        }
         onChange: if (root.player) root.player.hs_time_change(value)
     }
 
@@ -61,6 +65,7 @@ PlayerFrame {
             iconSource: AppImages.icon(root.player && root.player.isPlaying ? "pausa" : "play")
             iconSize: 32
             onClicked: root.player.bu_conectar_click()
+            onPressedChanged: root.controlInUse(objectName, pressed)
         }
         Label {
             objectName: "lb_tempo"
@@ -121,6 +126,7 @@ PlayerFrame {
             currentIndex: root.player ? root.player.formatoIndex : -1
             enabled: root.player !== null && root.player.dl_formato_enabled
             onActivated: (index) => root.player.dl_formato_change(index)
+            onSkinStateChanged: root.controlInUse(objectName, skinState === "open")
         }
     }
 }
