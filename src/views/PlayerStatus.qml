@@ -29,6 +29,8 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 72
             height: 72
+            // An error text alone: no empty place of a ring above it.
+            visible: mode !== LoadingBar.HIDE
         }
         Label {
             id: lb_info
