@@ -68,8 +68,14 @@ PlayerFrame {
             onPressedChanged: root.controlInUse(objectName, pressed)
         }
         Label {
+            id: lb_tempo
             objectName: "lb_tempo"
-            text: MidiaTimeFormat.format(root.player ? root.player.elapsedSeconds : 0)
+            // Out of sight the elapsed time stands still, as the slider's thumb does; shown, it is current.
+            Binding on text {
+                when: lb_tempo.visible
+                value: MidiaTimeFormat.format(root.player ? root.player.elapsedSeconds : 0)
+                restoreMode: Binding.RestoreNone
+            }
             color: "white"
             font.pixelSize: 15
             font.family: "monospace"
@@ -89,10 +95,13 @@ PlayerFrame {
                 parent: hs_time.track
                 anchors.fill: parent
                 property var marks: []
+                // Out of sight the marks are left as they are and redrawn when the bars come back.
                 function redrawBuffer() {
-                    gtest.marks = root.player ? root.player.bufferMarks(gtest.width, 4) : []
+                    if (gtest.visible)
+                        gtest.marks = root.player ? root.player.bufferMarks(gtest.width, 4) : []
                 }
                 onWidthChanged: redrawBuffer()
+                onVisibleChanged: redrawBuffer()
                 Connections {
                     target: root.player
                     function onBufferChanged() { gtest.redrawBuffer() }

@@ -8,6 +8,7 @@
 #include "components/PlayerBase.h"
 #include "platform/device/Device.h"
 #include "platform/navigation/ScreenStack.h"
+#include "platform/video/VideoSurface.h"
 #include "tv/player/KeepAlive.h"
 
 #include <QFontMetricsF>
@@ -28,6 +29,15 @@ QQuickItem* itemIn(QQuickItem* root, const QString& name) {
         if (QQuickItem* found = itemIn(child, name))
             return found;
     return nullptr;
+}
+
+// The width the marks of the fetched pieces cover on a slider's track (0 without one).
+qreal markedWidth(QQuickItem* track) {
+    qreal width = 0;
+    for (QQuickItem* mark : track ? track->childItems() : QList<QQuickItem*>())
+        if (mark->objectName() == QLatin1String("bufferMark"))
+            width += mark->width();
+    return width;
 }
 
 // The mean luminance (0..255) of an image's pixels.
@@ -234,6 +244,42 @@ private slots:
         QVERIFY(list->mapToScene(QPointF(list->width(), 0)).x() <= size.width());
         ui.screenshot(QStringLiteral("player-midia-formato-%1").arg(size.width()));
         ui.window()->resize(kLandscape);
+        leave();
+    }
+
+    // Playing with the bars away, the clock and the marks of the fetched pieces stay as they were, so
+    // that only pictures draw the window; shown again, the bars are current at once.
+    void hiddenBarsHoldStill_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("clock");
+        QTest::newRow("live channel 101") << 1 << "lb_tempo";
+        QTest::newRow("medium 201") << 3 << "lb_tempo";
+    }
+    void hiddenBarsHoldStill() {
+        QFETCH(int, row);
+        QFETCH(QString, clock);
+        play(QStringLiteral("11"), row);
+        QTRY_VERIFY_WITH_TIMEOUT(!player()->property("infoVisible").toBool(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!player()->property("barraVisible").toBool(), 15000);
+        QTRY_VERIFY(!shown(ui.item("vg_controle")));
+        QQuickItem* label = ui.item(clock);
+        QSignalSpy clockChanges(label, SIGNAL(textChanged(QString)));
+        QVERIFY(clockChanges.isValid());
+        QQuickItem* marks = ui.item("gtest");
+        const qreal marked = markedWidth(marks);
+        int frames = 0;
+        const auto counting =
+            connect(ui.window(), &QQuickWindow::frameSwapped, this, [&frames] { ++frames; });
+        auto* surface = qobject_cast<VideoSurface*>(ui.item("videoSurface"));
+        const qint64 pictures = surface->picturesDrawn();
+        QTest::qWait(2500);
+        disconnect(counting);
+        const qint64 drawn = surface->picturesDrawn() - pictures;
+        qInfo("%d frames for %lld pictures", frames, drawn);
+        QCOMPARE(clockChanges.count(), 0);
+        QCOMPARE(markedWidth(marks), marked);
+        ui.tap(ui.item("cv_bg"));
+        QTRY_VERIFY(clockChanges.count() > 0);
         leave();
     }
 
