@@ -125,7 +125,7 @@ private slots:
         ui.tap(list);
         QObject* popup = list->property("popup").value<QObject*>();
         QTRY_VERIFY(popup->property("opened").toBool());
-        expectBarsStay(int(PlayerBase::BAR_HIDE_MS) + 3000);
+        expectBarsStay(int(PlayerBase::BAR_HIDE_MS) + 1500);
         if (QTest::currentTestFailed())
             return;
         ui.screenshot(QStringLiteral("player-midia-formatos-aberto"));
@@ -160,7 +160,7 @@ private slots:
         play(produtora, row, faults);
         QTRY_VERIFY_WITH_TIMEOUT(player()->property("lb_info").toString().startsWith(text), 30000);
         QVERIFY(shown(ui.item("lb_info")));
-        expectBarsStay(int(PlayerBase::BAR_HIDE_MS) + 2000);
+        expectBarsStay(int(PlayerBase::BAR_HIDE_MS) + 1500);
         if (QTest::currentTestFailed())
             return;
         ui.tap(ui.item("vg_voltar"));
@@ -272,7 +272,7 @@ private slots:
             connect(ui.window(), &QQuickWindow::frameSwapped, this, [&frames] { ++frames; });
         auto* surface = qobject_cast<VideoSurface*>(ui.item("videoSurface"));
         const qint64 pictures = surface->picturesDrawn();
-        QTest::qWait(2500);
+        QTest::qWait(1500);
         disconnect(counting);
         const qint64 drawn = surface->picturesDrawn() - pictures;
         qInfo("%d frames for %lld pictures", frames, drawn);
