@@ -158,12 +158,31 @@ void PlayerBase::keepAliveAnswered(bool, bool active) {
 
 // --- what the screen shows
 
+void PlayerBase::beginViewing(const QDomElement& item) {
+    drawNrMaquina();
+    keepAwake(true);
+    useLoadingBarSettings();
+    setNome(item.attribute(QStringLiteral("descricao")));
+    showInfo(LOADING, LoadingMode::Connecting);
+}
+
+void PlayerBase::setNome(const QString& nome) {
+    if (nome.isEmpty() || m_nome == nome)
+        return;
+    m_nome = nome;
+    emit nomeChanged();
+}
+
 void PlayerBase::showInfo(const QString& text, LoadingMode mode) {
     if (m_info == text && m_loadingMode == mode)
         return;
+    const bool hadError = errorShown();
     m_info = text;
     m_loadingMode = mode;
     emit infoChanged();
+    // An error brings the bars back and keeps them; once it is gone they hide again as usual.
+    if (errorShown() != hadError && !m_killed)
+        refreshBarStatus();
 }
 
 void PlayerBase::hideInfo() {
@@ -202,18 +221,32 @@ void PlayerBase::applyVolume() {
         m_stream->setVolume(v * v);
 }
 
+void PlayerBase::controlInUse(const QString& control, bool inUse) {
+    const bool changed = inUse ? !m_controlsInUse.contains(control) : m_controlsInUse.remove(control);
+    if (inUse)
+        m_controlsInUse.insert(control);
+    if (changed && !m_killed)
+        refreshBarStatus();
+}
+
 void PlayerBase::refreshBarStatus() {
     setBarraVisible(true);
     if (!m_barraTimer)
         m_barraTimer = newTimer(true, &PlayerBase::hideBarra);
-    if (isPlaying() && hasVideo())
+    if (barsMayHide())
         m_barraTimer->start(BAR_HIDE_MS);
     else
         m_barraTimer->stop();
 }
 
+// Only a playing video is worth the bars going; an error or a control in use keeps them.
+bool PlayerBase::barsMayHide() const {
+    return isPlaying() && hasVideo() && !errorShown() && m_controlsInUse.isEmpty();
+}
+
 void PlayerBase::hideBarra() {
-    setBarraVisible(false);
+    if (barsMayHide())
+        setBarraVisible(false);
 }
 
 void PlayerBase::setBarraVisible(bool visible) {

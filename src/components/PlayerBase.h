@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QDomElement>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
@@ -35,8 +36,12 @@ class PlayerBase : public QObject {
     Q_PROPERTY(VideoStream* stream READ stream NOTIFY streamChanged)
     Q_PROPERTY(bool videoVisible READ videoVisible NOTIFY videoVisibleChanged)
     Q_PROPERTY(double aspect READ aspect NOTIFY aspectChanged)
-    // The bars: hidden BAR_HIDE_MS after the last activity while a video plays.
+    // The bars: hidden BAR_HIDE_MS after the last activity while a video plays, but never while an
+    // error is shown (the back control stays at hand) nor while a control is in use (controlInUse).
     Q_PROPERTY(bool barraVisible READ barraVisible NOTIFY barraVisibleChanged)
+    // The name of what plays, shown with the status: the selected item's until the lookup answers with
+    // its own.
+    Q_PROPERTY(QString lb_nome READ lb_nome NOTIFY nomeChanged)
 
     // Viewing reports sent by this player.
     Q_PROPERTY(int keepalives READ keepalives NOTIFY countsChanged)
@@ -99,6 +104,9 @@ public:
     // The pointer moved over the player: user activity, and the pointer shows again.
     Q_INVOKABLE void pointerMoved();
     bool cursorHidden() const;
+    // A control of the bars starts or stops being used (a list open, a slider dragged, a button held),
+    // named so that a repeated report counts once. The bars stay while any is; its end is activity.
+    Q_INVOKABLE void controlInUse(const QString& control, bool inUse);
 
     QString lb_info() const { return m_info; }
     LoadingMode loadingMode() const { return m_loadingMode; }
@@ -109,6 +117,9 @@ public:
     bool videoVisible() const { return m_videoVisible; }
     double aspect() const { return m_aspect; }
     bool barraVisible() const { return m_barraVisible; }
+    QString lb_nome() const { return m_nome; }
+    // A status text without the ring says what went wrong and that nothing plays.
+    bool errorShown() const { return !m_info.isEmpty() && m_loadingMode == LoadingMode::Hidden; }
     int keepalives() const { return m_keepalives; }
     // The number this viewing reports itself under, drawn at its start (0 before).
     qint64 nr_maquina() const { return m_nrMaquina; }
@@ -123,6 +134,7 @@ signals:
     void videoVisibleChanged();
     void aspectChanged();
     void barraVisibleChanged();
+    void nomeChanged();
     void countsChanged();
     void cursorHiddenChanged();
 
@@ -160,6 +172,10 @@ protected:
     // Closes the stream and the connection (if any) and hides the surface.
     void closeEngine();
 
+    // The start of a viewing for a list item: its number drawn, the device kept awake, and the ring
+    // with "Carregando..." and the item's name shown at once, before the lookup answers.
+    void beginViewing(const QDomElement& item);
+    void setNome(const QString& nome);
     void showInfo(const QString& text, LoadingMode mode);
     void hideInfo();
     void setVideoVisible(bool visible);
@@ -204,8 +220,11 @@ private:
     void onVideoSize();
     void hideBarra();
     void applyVolume();
+    bool barsMayHide() const;
 
     QString m_info;
+    QString m_nome;
+    QSet<QString> m_controlsInUse;
     LoadingMode m_loadingMode = LoadingMode::Hidden;
     bool m_videoVisible = false;
     double m_aspect = 16.0 / 9.0;

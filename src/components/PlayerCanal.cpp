@@ -67,9 +67,7 @@ PlayerCanal::~PlayerCanal() {
 void PlayerCanal::toca(const QDomElement& item) {
     m_xmlCanal = item;
     m_cdCanal = attribute(item, "cd_canal");
-    drawNrMaquina();
-    keepAwake(true);
-    useLoadingBarSettings();
+    beginViewing(item);
     buscaCanal();
 }
 
@@ -90,6 +88,7 @@ void PlayerCanal::canalFound(const QDomElement& canal) {
     m_xmlCanal = canal;
     m_canalName = attribute(canal, "canal");
     m_produtoraName = attribute(canal, "produtora");
+    setNome(m_canalName);
     m_audioOnly = attribute(canal, "id_tipo_midia") == QLatin1String("A");
     nominalBitrateValue = integerOf(attribute(canal, "bitrate")).value_or(0);
     actualBitrateValue = 0;
@@ -252,7 +251,7 @@ PlayerBase::Phase PlayerCanal::phase() const {
         return Phase::Stopped;
     if (!m_connection) {
         // A disconnect hides the status, so a text left says what went wrong.
-        if (infoVisible())
+        if (errorShown())
             return Phase::Failed;
         if (m_attempt == 0)
             return m_streamUrl.isEmpty() ? Phase::LookingUp : Phase::Connecting;

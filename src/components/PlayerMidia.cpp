@@ -63,9 +63,7 @@ bool PlayerMidia::pieceArrived(int number) const {
 
 void PlayerMidia::toca(const QDomElement& item) {
     m_cdMidia = item.attribute(QStringLiteral("cd_midia"));
-    drawNrMaquina();
-    keepAwake(true);
-    useLoadingBarSettings();
+    beginViewing(item);
     buscaMidia();
 }
 
@@ -87,6 +85,7 @@ void PlayerMidia::buscaMidiaResult(const BackendResponsePtr& response) {
         return showError(problem);
     m_midia = std::move(midia);
     m_isMp4 = m_midia->isMp4;
+    setNome(m_midia->descricao);
     m_keepAlive.setSubject({m_nrMaquina, Conteudo::Item::Midia, QString::number(m_midia->cd_midia),
                             QString::number(m_midia->cd_produtora), QStringLiteral("0")});
     m_chosenIndex = 0;
@@ -229,7 +228,7 @@ PlayerBase::Phase PlayerMidia::phase() const {
     if (m_killed)
         return Phase::Stopped;
     if (!m_connection) {
-        if (infoVisible())
+        if (errorShown())
             return Phase::Failed;
         return m_midia ? Phase::Stopped : Phase::LookingUp;
     }

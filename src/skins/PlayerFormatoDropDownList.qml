@@ -9,8 +9,31 @@ ComboBox {
 
     readonly property string skinState: !enabled ? "disabled" : popup.visible ? "open" : "normal"
 
-    implicitWidth: 140
+    // Wide enough for the longest format name beside the open button, within bounds that leave the bar
+    // its other controls; a longer name is cut at its end. The label alone pads the text: the style's
+    // own padding would take its room twice.
+    readonly property real labelPadding: 8
+    readonly property real widestName: {
+        let widest = 0
+        for (let i = 0; i < count; ++i)
+            widest = Math.max(widest, nameMetrics.advanceWidth(textAt(i)))
+        return Math.ceil(widest)
+    }
+    implicitWidth: Math.max(120, Math.min(240, widestName + 2 * labelPadding + implicitHeight + 4))
     implicitHeight: 32
+    leftPadding: 0
+    rightPadding: 0
+    topPadding: 0
+    bottomPadding: 0
+    Accessible.role: Accessible.ComboBox
+    Accessible.name: "Formato"
+    Accessible.description: displayText
+
+    FontMetrics {
+        id: nameMetrics
+        font.family: list.font.family
+        font.pixelSize: 14
+    }
     opacity: enabled ? 1 : 0.5
     focusPolicy: Qt.NoFocus
 
@@ -22,8 +45,8 @@ ComboBox {
     }
     contentItem: Label {
         objectName: "label"
-        leftPadding: 8
-        rightPadding: list.indicator.width + 4
+        leftPadding: list.labelPadding
+        rightPadding: list.indicator.width + list.labelPadding
         text: list.displayText
         color: "white"
         font.pixelSize: 14

@@ -29,6 +29,11 @@ QObject* Player::videoPlayer() const {
     return m_videoPlayer;
 }
 
+QString Player::lb_nome() const {
+    const RecordPtr item = Brivane::canalMidiaSelecionado;
+    return item ? item->value(QStringLiteral("descricao")) : QString();
+}
+
 // A page that goes while its entry is not kept covered takes its player along (the removal rule has
 // normally done so already); one handed to its entry goes with the entry. No notifications here: the
 // page is being destroyed.

@@ -29,6 +29,8 @@ class Player : public ScreenController {
     Q_PROPERTY(bool canal READ canal NOTIFY videoPlayerChanged)
     // Waiting for the display to turn before the player is made.
     Q_PROPERTY(bool rotating READ rotating NOTIFY rotatingChanged)
+    // The selected item's name, for the wait before its player is made.
+    Q_PROPERTY(QString lb_nome READ lb_nome CONSTANT)
 public:
     static inline const QString NAME = QStringLiteral("Player");
     static inline const QString NOTHING_SELECTED = QStringLiteral("Nenhum canal ou mídia foi escolhido.");
@@ -43,6 +45,7 @@ public:
     QObject* videoPlayer() const;
     bool canal() const { return m_canal; }
     bool rotating() const { return bool(m_waitOrientation); }
+    QString lb_nome() const;
     bool telaDesativada() const { return m_telaDesativada; }
 
     // Stops and removes the player, gives the display back (default orientation, not full screen); the

@@ -51,11 +51,20 @@ PlayerFrame {
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             onUsed: root.activity()
+            onInUseChanged: root.controlInUse(objectName, inUse)
         },
         Label {
+            id: lb_tempo
             objectName: "lb_tempo"
             anchors.centerIn: parent
-            text: root.player ? root.player.lb_tempo : "--:--:--"
+            text: "--:--:--"
+            // Out of sight (the bars slid away) the clock stands still: each of its seconds would redraw
+            // the window for nothing. Shown again, it takes the time at once.
+            Binding on text {
+                when: lb_tempo.visible
+                value: root.player ? root.player.lb_tempo : "--:--:--"
+                restoreMode: Binding.RestoreNone
+            }
             color: "white"
             font.pixelSize: 20
             font.family: "monospace"

@@ -36,6 +36,12 @@ Item {
             frame.player.pointerMoved()
     }
 
+    // A control of the bars in use (held, dragged, its list open) keeps the bars; named after it.
+    function controlInUse(control, inUse) {
+        if (frame.player)
+            frame.player.controlInUse(control, inUse)
+    }
+
     Rectangle {
         objectName: "fill"
         anchors.fill: parent
@@ -102,27 +108,15 @@ Item {
         }
     }
 
-    Column {
+    PlayerStatus {
         objectName: "statusOverlay"
         anchors.centerIn: parent
-        spacing: 12
         visible: frame.player !== null && frame.player.infoVisible
-        LoadingBar {
-            objectName: "loadingBar"
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: 72
-            height: 72
-            mode: frame.player ? frame.player.loadingMode : LoadingBar.HIDE
-            percent: frame.player ? frame.player.loadingPercent : 0
-        }
-        Label {
-            objectName: "lb_info"
-            anchors.horizontalCenter: parent.horizontalCenter
-            horizontalAlignment: Text.AlignHCenter
-            text: frame.player ? frame.player.lb_info : ""
-            color: "white"
-            font.pixelSize: 18
-        }
+        mode: frame.player ? frame.player.loadingMode : LoadingBar.HIDE
+        percent: frame.player ? frame.player.loadingPercent : 0
+        text: frame.player ? frame.player.lb_info : ""
+        nome: frame.player ? frame.player.lb_nome : ""
+        maxTextWidth: frame.width - 80
     }
 
     Rectangle {

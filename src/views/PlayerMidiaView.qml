@@ -47,7 +47,11 @@ PlayerFrame {
         // The player's list of seek points as the numbers the slider holds.
         snapArray: root.player ? Array.from(root.player.snapArray, Number) : []
         enabled: root.player !== null && root.player.hs_time_enabled
-        onChangingChanged: if (root.player) root.player.changing = changing
+        onChangingChanged: {
+            if (root.player)
+                root.player.changing = changing
+            root.controlInUse("hs_time", changing)
+        }
         onChange: if (root.player) root.player.hs_time_change(value)
     }
 
@@ -90,10 +94,17 @@ PlayerFrame {
             iconSource: AppImages.icon(root.player && root.player.isPlaying ? "pausa" : "play")
             iconSize: 32
             onClicked: root.player.bu_conectar_click()
+            onPressedChanged: root.controlInUse(objectName, pressed)
         }
         Label {
+            id: lb_tempo
             objectName: "lb_tempo"
-            text: MidiaTimeFormat.format(root.player ? root.player.elapsedSeconds : 0)
+            // Out of sight the elapsed time stands still, as the slider's thumb does; shown, it is current.
+            Binding on text {
+                when: lb_tempo.visible
+                value: MidiaTimeFormat.format(root.player ? root.player.elapsedSeconds : 0)
+                restoreMode: Binding.RestoreNone
+            }
             color: "white"
             font.pixelSize: 15
             font.family: "monospace"
@@ -113,10 +124,13 @@ PlayerFrame {
                 parent: hs_time.track
                 anchors.fill: parent
                 property var marks: []
+                // Out of sight the marks are left as they are and redrawn when the bars come back.
                 function redrawBuffer() {
-                    gtest.marks = root.player ? root.player.bufferMarks(gtest.width, 4) : []
+                    if (gtest.visible)
+                        gtest.marks = root.player ? root.player.bufferMarks(gtest.width, 4) : []
                 }
                 onWidthChanged: redrawBuffer()
+                onVisibleChanged: redrawBuffer()
                 Connections {
                     target: root.player
                     function onBufferChanged() { gtest.redrawBuffer() }
@@ -148,6 +162,7 @@ PlayerFrame {
             Layout.alignment: Qt.AlignVCenter
             sliderShown: root.width >= 640
             onUsed: root.activity()
+            onInUseChanged: root.controlInUse(objectName, inUse)
         }
         PlayerFormatoDropDownList {
             objectName: "dl_formato"
@@ -156,6 +171,7 @@ PlayerFrame {
             currentIndex: root.player ? root.player.formatoIndex : -1
             enabled: root.player !== null && root.player.dl_formato_enabled
             onActivated: (index) => root.player.dl_formato_change(index)
+            onSkinStateChanged: root.controlInUse(objectName, skinState === "open")
         }
     }
 }

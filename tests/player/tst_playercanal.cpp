@@ -58,6 +58,7 @@ private slots:
     void undecodableStreamFails();
     void failureTexts_data();
     void failureTexts();
+    void barsStayWhileAControlIsInUse();
 
 private:
     enum class Serve { Real, NotYet };
@@ -68,6 +69,13 @@ private:
     // content servers would, or 503), so that the measured speed is that of the body over that time.
     void pump(qint64 ms, Serve serve = Serve::Real);
     void answer(ScriptedReply* reply, Serve serve);
+    // Pumps until the engine presents a picture; false when none comes.
+    bool picturesCome() {
+        return waitUntil([&] {
+            pump(10);
+            return m_player->stream() && m_player->stream()->framesPresented() > 0;
+        });
+    }
     static qint32 pieceOf(const ScriptedReply* reply) { return reply->livePiece(); }
     // A selectCanal reply for code with its config changed by edit, answered instead of the real one.
     void replaceChannelRecord(const QString& code, const std::function<void(QDomElement& config)>& edit);
@@ -122,8 +130,11 @@ void TestPlayerCanal::cleanup() {
 void TestPlayerCanal::start(const QString& code) {
     m_player->tocaCodigo(code);
     QCOMPARE(m_player->phase(), PlayerCanal::Phase::LookingUp);
-    QVERIFY(waitUntil([&] { return !m_player->streamUrl().isEmpty() || !m_player->lb_info().isEmpty(); }));
-    QVERIFY2(m_player->lb_info().isEmpty(), qPrintable(m_player->lb_info()));
+    // The wait shows from the tap, before the lookup answers.
+    QCOMPARE(m_player->lb_info(), PlayerCanal::LOADING);
+    QCOMPARE(m_player->loadingMode(), PlayerCanal::LoadingMode::Connecting);
+    QVERIFY(waitUntil([&] { return !m_player->streamUrl().isEmpty() || m_player->errorShown(); }));
+    QVERIFY2(!m_player->errorShown(), qPrintable(m_player->lb_info()));
     m_clock->advance(PlayerCanal::CONNECT_DELAY_MS - 1);
     QVERIFY(!m_player->stream());
     QCOMPARE(m_player->phase(), PlayerCanal::Phase::Connecting);
@@ -222,10 +233,7 @@ void TestPlayerCanal::startSequence() {
     // appends it, and the picture comes.
     pump(PlayerCanal::FEED_MS);
     QCOMPARE(m_player->keepalives(), 1);
-    QVERIFY(waitUntil([&] {
-        pump(10);
-        return m_player->stream() && m_player->stream()->framesPresented() > 0;
-    }));
+    QVERIFY(picturesCome());
     QVERIFY(m_player->videoVisible());
     QCOMPARE(m_player->phase(), PlayerCanal::Phase::Playing);
     QVERIFY(!m_player->bufferTimeoutPending());
@@ -282,10 +290,7 @@ void TestPlayerCanal::stallArmsTimeoutAndBigBufferThenReconnects() {
     start(QStringLiteral("103"));
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(waitUntil([&] {
-        pump(10);
-        return m_player->stream() && m_player->stream()->framesPresented() > 0;
-    }));
+    QVERIFY(picturesCome());
     QVERIFY(!PlayerCanal::useBigBuffer);
     // Nothing more comes: the engine runs dry.
     while (m_player->stalls() == 0 && m_clock->elapsedMs() < 60000)
@@ -400,7 +405,7 @@ void TestPlayerCanal::noContentServer() {
             config.removeChild(config.firstChildElement("servidor"));
     });
     m_player->tocaCodigo(QStringLiteral("101"));
-    QVERIFY(waitUntil([&] { return !m_player->lb_info().isEmpty(); }));
+    QVERIFY(waitUntil([&] { return m_player->errorShown(); }));
     QCOMPARE(m_player->lb_info(), PlayerCanal::NO_SERVER);
     QCOMPARE(m_player->loadingMode(), PlayerCanal::LoadingMode::Hidden);
     pump(PlayerCanal::BUFFER_TIMEOUT_MS + 1000);
@@ -439,7 +444,7 @@ void TestPlayerCanal::onlyHttpContentServers() {
     if (!keepOwn) {
         // As with no server at all.
         m_player->tocaCodigo(QStringLiteral("101"));
-        QVERIFY(waitUntil([&] { return !m_player->lb_info().isEmpty(); }));
+        QVERIFY(waitUntil([&] { return m_player->errorShown(); }));
         QCOMPARE(m_player->lb_info(), PlayerCanal::NO_SERVER);
         pump(PlayerCanal::BUFFER_TIMEOUT_MS + 1000);
         QVERIFY(!m_player->stream());
@@ -450,10 +455,7 @@ void TestPlayerCanal::onlyHttpContentServers() {
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(m_player->streamUrl(), own);
-    QVERIFY(waitUntil([&] {
-        pump(10);
-        return m_player->stream() && m_player->stream()->framesPresented() > 0;
-    }));
+    QVERIFY(picturesCome());
     // Every piece went to the channel's own servers (answered requests are gone with their fetch).
     QVERIFY(!m_http->requests.isEmpty());
     for (const QPointer<ScriptedReply>& reply : m_http->requests)
@@ -517,10 +519,7 @@ void TestPlayerCanal::bufferTimesClamped() {
     // The stream plays with them; a buffer longer than the pieces at hand would wait for the live edge.
     if (minPlayed > 2)
         return;
-    QVERIFY(waitUntil([&] {
-        pump(10);
-        return m_player->stream() && m_player->stream()->framesPresented() > 0;
-    }));
+    QVERIFY(picturesCome());
 }
 
 void TestPlayerCanal::badDropPointRetries_data() {
@@ -606,12 +605,42 @@ void TestPlayerCanal::failureTexts() {
     }));
     QCOMPARE(m_player->loadingMode(), PlayerCanal::LoadingMode::Hidden);
     QVERIFY(!m_player->stream());
+    // The bars, with the back control, stay while the error is shown.
+    m_clock->advance(2 * PlayerCanal::BAR_HIDE_MS);
+    QVERIFY(m_player->barraVisible());
     QCOMPARE(m_player->bufferTimeoutPending(), reconnects);
     if (reconnects) {
         m_service->clearFaults();
         pump(PlayerCanal::BUFFER_TIMEOUT_MS);
         QCOMPARE(m_player->reconnects(), 1);
     }
+}
+
+// Playing with a picture, the bars go BAR_HIDE_MS after the last activity, but not while a control is
+// in use; its end counts as activity. A control reported twice counts once.
+void TestPlayerCanal::barsStayWhileAControlIsInUse() {
+    start(QStringLiteral("101"));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(picturesCome());
+    QCOMPARE(m_player->phase(), PlayerCanal::Phase::Playing);
+    m_player->userActivity();
+    m_player->controlInUse(QStringLiteral("dl_formato"), true);
+    m_player->controlInUse(QStringLiteral("dl_formato"), true);
+    m_player->controlInUse(QStringLiteral("hs_time"), true);
+    m_clock->advance(3 * PlayerCanal::BAR_HIDE_MS);
+    QVERIFY(m_player->barraVisible());
+    m_player->controlInUse(QStringLiteral("dl_formato"), false);
+    m_clock->advance(2 * PlayerCanal::BAR_HIDE_MS);
+    QVERIFY(m_player->barraVisible());
+    m_player->controlInUse(QStringLiteral("hs_time"), false);
+    m_clock->advance(PlayerCanal::BAR_HIDE_MS - 1);
+    QVERIFY(m_player->barraVisible());
+    m_clock->advance(1);
+    QVERIFY(!m_player->barraVisible());
+    // Taking up a control again brings the bars back.
+    m_player->controlInUse(QStringLiteral("hs_time"), true);
+    QVERIFY(m_player->barraVisible());
 }
 
 QTEST_GUILESS_MAIN(TestPlayerCanal)

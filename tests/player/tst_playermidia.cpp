@@ -238,7 +238,12 @@ std::unique_ptr<PlayerMidia> TestPlayerMidia::start(bool keepsPosition) {
     player->setKeepsPosition(keepsPosition);
     m_player = player.get();
     player->tocaCodigo(QStringLiteral("201"));
-    [&] { QVERIFY(waitReal([&] { return player->midia() || !player->lb_info().isEmpty(); })); }();
+    [&] {
+        // The wait shows from the start, before the lookup answers.
+        QCOMPARE(player->lb_info(), PlayerMidia::LOADING);
+        QCOMPARE(player->loadingMode(), PlayerMidia::LoadingMode::Connecting);
+        QVERIFY(waitReal([&] { return player->midia() || player->errorShown(); }));
+    }();
     return player;
 }
 
@@ -820,6 +825,8 @@ void TestPlayerMidia::keepAliveLimit() {
     QVERIFY(runUntil([&] { return !m_http->requests.isEmpty(); }));
     QVERIFY(waitReal([&] { return player->lb_info() == KeepAlive::LIMIT_MESSAGE; }));
     QVERIFY(!player->bu_conectar_enabled());
+    run(2 * PlayerMidia::BAR_HIDE_MS);
+    QVERIFY(player->barraVisible());
     QVERIFY(!player->stream());
     QCOMPARE(player->loadingMode(), PlayerMidia::LoadingMode::Hidden);
 }
@@ -842,6 +849,9 @@ void TestPlayerMidia::engineErrorReport() {
     QCOMPARE(player->lb_info(), PlayerMidia::ENGINE_ERROR);
     QCOMPARE(player->loadingMode(), PlayerMidia::LoadingMode::Hidden);
     QVERIFY(!player->stream());
+    // The bars, with the back control, stay while the error is shown.
+    run(2 * PlayerMidia::BAR_HIDE_MS);
+    QVERIFY(player->barraVisible());
     // The button stays enabled, and does nothing.
     QVERIFY(player->bu_conectar_enabled());
     const bool playing = player->isPlaying();

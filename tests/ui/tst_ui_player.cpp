@@ -207,9 +207,10 @@ private slots:
     void liveChannelConnecting() {
         ui.demo().setFaults("backend.action=selectCanalDropPoint;backend.delay=4000");
         play(QStringLiteral("11"), 1);
-        QTRY_COMPARE(player()->property("lb_info").toString(), PlayerCanal::LOADING);
+        // The lookup's wait shows the same text, the ring in its connecting mode.
+        QTRY_COMPARE(ui.item("loadingBar")->property("mode").toInt(), 2);
+        QCOMPARE(player()->property("lb_info").toString(), PlayerCanal::LOADING);
         QVERIFY(shown(ui.item("statusOverlay")));
-        QCOMPARE(ui.item("loadingBar")->property("mode").toInt(), 2);
         QCOMPARE(player()->property("fillColor").value<QColor>(), QColor(0x20, 0x20, 0x20));
         QCOMPARE(ui.item("gr_sinal")->property("level").toInt(), -1); // cleared until the first piece
         ui.screenshot(QStringLiteral("player-canal-conectando"));

@@ -480,6 +480,51 @@ private slots:
         tapTo("vg_voltar", Main::FIRST_SCREEN);
     }
 
+    // The list of formats left open past the bars' time: the bars stay under it, and the choice plays.
+    void playerFormatListLeftOpen() {
+        OPEN_PLAYER_OR_SKIP("12", 3);
+        waitPictures();
+        QTRY_VERIFY(player()->property("dl_formato_enabled").toBool());
+        showBars();
+        QPointer<QQuickItem> list = ui.item("dl_formato");
+        ui.tap(list);
+        auto* popup = list->property("popup").value<QObject*>();
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QTest::qWait(8000);
+        QVERIFY(player()->property("barraVisible").toBool());
+        shot("player-midia-formatos-aberto");
+        auto* rows =
+            popup->property("contentItem").value<QQuickItem*>()->property("item").value<QQuickItem*>();
+        QQuickItem* second = nullptr;
+        QMetaObject::invokeMethod(rows, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, second), Q_ARG(int, 1));
+        QVERIFY(second);
+        ui.tap(second);
+        QTRY_COMPARE(player()->property("formatoIndex").toInt(), 1);
+        leavePlayer();
+    }
+
+    // An error text keeps the bars and their back control, long after the bars' time.
+    void playerErrorWithBars() {
+        OPEN_PLAYER_OR_SKIP("13", 1);
+        QTRY_VERIFY_WITH_TIMEOUT(textOf(ui.item("lb_info")).startsWith("Limite de visualizações atingido."),
+                                 40000);
+        QTest::qWait(7000);
+        QVERIFY(player()->property("barraVisible").toBool());
+        shot("player-limite-barras");
+        tapTo("vg_voltar", "CanalMidia");
+    }
+
+    // A slow lookup: from the tap on, the ring, "Carregando..." and the channel's name.
+    void playerSlowLookup() {
+        OPEN_PLAYER_OR_SKIP("11", 1, "backend.action=selectCanal;backend.delay=4000");
+        QTRY_VERIFY(shown(ui.item("statusOverlay")));
+        QCOMPARE(textOf(ui.item("lb_nome")), QStringLiteral("Aurora Ao Vivo"));
+        QTest::qWait(300);
+        shot("player-consulta-lenta");
+        leavePlayer();
+        QVERIFY(ui.demo().clearFaults());
+    }
+
     void settingsMenu() {
         home();
         tapTo("bu_configurar", "Configuracao");

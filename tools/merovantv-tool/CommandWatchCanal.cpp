@@ -30,7 +30,7 @@ public:
 
     int end(bool report) {
         m_poll.stop();
-        const bool errorShown = Watch::errorShown(m_player);
+        const bool errorShown = m_player.errorShown();
         if (report) {
             Watch::Report lines;
             lines.addFigures({m_joinMs, floorMs(), m_follower.frames(), m_player.stalls(),

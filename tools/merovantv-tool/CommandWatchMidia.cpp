@@ -61,7 +61,7 @@ public:
 
     int end(bool report) {
         m_poll.stop();
-        const bool errorShown = Watch::errorShown(m_player);
+        const bool errorShown = m_player.errorShown();
         if (m_stalledAtMs >= 0)
             m_rebufferMs += now() - m_stalledAtMs;
         if (report)

@@ -130,10 +130,6 @@ void Report::print() const {
         out << name << ": " << QString(value).replace(QLatin1Char('\n'), QLatin1String("\\n")) << "\n";
 }
 
-bool errorShown(const PlayerBase& player) {
-    return !player.lb_info().isEmpty() && player.loadingMode() == PlayerBase::LoadingMode::Hidden;
-}
-
 qint64 peakRssKb() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))

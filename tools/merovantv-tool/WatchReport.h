@@ -64,9 +64,6 @@ private:
     QList<QPair<QString, QString>> m_lines;
 };
 
-// Whether the player ends on an error: a status text shown without the loading ring.
-bool errorShown(const PlayerBase& player);
-
 // The peak resident memory of this process in kilobytes (VmHWM), 0 when it cannot be read.
 qint64 peakRssKb();
 

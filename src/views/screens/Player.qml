@@ -53,7 +53,21 @@ ScreenPage {
     BusyIndicator {
         objectName: "bi_busy"
         anchors.centerIn: parent
-        running: ctl.bi_busy || ctl.rotating
+        running: ctl.bi_busy
         visible: running
+    }
+    // Until the display has turned and the player is made, the wait looks as the player's own does.
+    Loader {
+        objectName: "playerWaiting"
+        anchors.centerIn: parent
+        active: ctl.rotating && !ctl.videoPlayer
+        sourceComponent: PlayerStatus {
+            Accessible.role: Accessible.ProgressBar
+            Accessible.name: "Carregando"
+            mode: LoadingBar.CONNECTING
+            text: "Carregando..."
+            nome: ctl.lb_nome
+            maxTextWidth: page.width - 80
+        }
     }
 }
