@@ -10,6 +10,13 @@
 #include <QSGTexture>
 #include <qsgtexture_platform.h>
 
+#ifndef GL_BGRA_EXT
+#define GL_BGRA_EXT 0x80E1
+#endif
+#ifndef GL_RGBA8
+#define GL_RGBA8 0x8058
+#endif
+
 namespace {
 QOpenGLFunctions* gl() {
     return QOpenGLContext::currentContext()->functions();
@@ -17,7 +24,7 @@ QOpenGLFunctions* gl() {
 } // namespace
 
 SoftwareVideoNode::SoftwareVideoNode(QQuickWindow* window)
-    : m_window(window), m_image(window->createImageNode()), m_gl(onOpenGL()) {
+    : m_window(window), m_image(window->createImageNode()), m_gl(onOpenGL()), m_bgra(m_gl && takesBgra()) {
     // The texture stays this node's own: under OpenGL it outlives the pictures written into it.
     m_image->setOwnsTexture(!m_gl);
     // Converted at the size it is drawn at, pixel for pixel: nearest sampling shows the same picture as
@@ -38,8 +45,16 @@ bool SoftwareVideoNode::onOpenGL() const {
            QOpenGLContext::currentContext() != nullptr;
 }
 
+// Desktop OpenGL, and OpenGL ES with the extension, take QImage's own 32-bit pixels (B, G, R, A in
+// memory) as they are; a GL rasterising on the CPU keeps its textures in that order, so that the upload
+// is a copy where R, G, B, A bytes would be swapped pixel by pixel.
+bool SoftwareVideoNode::takesBgra() {
+    const QOpenGLContext* context = QOpenGLContext::currentContext();
+    return !context->isOpenGLES() || context->hasExtension("GL_EXT_texture_format_BGRA8888");
+}
+
 QImage::Format SoftwareVideoNode::imageFormat() const {
-    return m_gl ? QImage::Format_RGBX8888 : QImage::Format_RGB32;
+    return m_gl && !m_bgra ? QImage::Format_RGBX8888 : QImage::Format_RGB32;
 }
 
 bool SoftwareVideoNode::setImage(const QImage& image) {
@@ -64,6 +79,10 @@ QSize SoftwareVideoNode::textureSize() const {
     return m_image->texture() ? m_image->texture()->textureSize() : QSize();
 }
 
+unsigned int SoftwareVideoNode::pixelFormat() const {
+    return m_bgra ? GL_BGRA_EXT : GL_RGBA;
+}
+
 void SoftwareVideoNode::makeGlTexture(const QSize& size) {
     // The image node lets go of the old texture before it is deleted.
     QSGTexture* old = m_glTexture;
@@ -77,8 +96,10 @@ void SoftwareVideoNode::makeGlTexture(const QSize& size) {
     f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size.width(), size.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                    nullptr);
+    const bool es = QOpenGLContext::currentContext()->isOpenGLES();
+    const GLint internal = m_bgra && es ? GL_BGRA_EXT : es ? GL_RGBA : GL_RGBA8;
+    f->glTexImage2D(GL_TEXTURE_2D, 0, internal, size.width(), size.height(), 0, pixelFormat(),
+                    GL_UNSIGNED_BYTE, nullptr);
     f->glBindTexture(GL_TEXTURE_2D, GLuint(previous));
     m_glTexture = QNativeInterface::QSGOpenGLTexture::fromNative(id, m_window, size);
     m_glTexture->setFiltering(QSGTexture::Nearest);
@@ -95,7 +116,7 @@ void SoftwareVideoNode::writeGlTexture(const QImage& image) {
     // Four bytes a pixel: every row starts on a four-byte boundary, with no padding between rows.
     const GlUploadScope scope(4);
     scope.gl()->glBindTexture(GL_TEXTURE_2D, m_textureId);
-    scope.gl()->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width(), image.height(), GL_RGBA,
+    scope.gl()->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width(), image.height(), pixelFormat(),
                                 GL_UNSIGNED_BYTE, image.constBits());
 }
 

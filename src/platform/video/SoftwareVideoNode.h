@@ -29,6 +29,8 @@ public:
 
 private:
     bool onOpenGL() const;
+    static bool takesBgra();
+    unsigned int pixelFormat() const;
     void makeGlTexture(const QSize& size);
     void writeGlTexture(const QImage& image);
     void releaseGlTexture();
@@ -36,6 +38,7 @@ private:
     QQuickWindow* m_window;
     QSGImageNode* m_image;
     const bool m_gl;
+    const bool m_bgra;
     unsigned int m_textureId = 0;
     QSGTexture* m_glTexture = nullptr;
 };
