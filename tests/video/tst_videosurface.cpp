@@ -153,6 +153,29 @@ private slots:
         QVERIFY(near(grab().pixel(20, 25), QColor(255, 255, 255), 2));
     }
 
+    // Under OpenGL the picture's textures are written in place while its size stays (a texture made
+    // for every picture is fresh memory for the GL to map and clear each time) and made again for a new
+    // size; what the written texture shows is the new picture.
+    void keepsItsTexturesWhileTheSizeStays() {
+        const Yuv red{81, 90, 240}, blue{41, 240, 110}, green{145, 54, 34};
+        m_surface->showFrame(picture(QSize(64, 48), red, red, false, AVCOL_SPC_BT470BG));
+        QVERIFY(near(grab().pixel(160, 120), QColor(255, 0, 0)));
+        if (m_window->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
+            QSKIP("the software renderer makes a texture of every picture");
+        QCOMPARE(m_surface->texturesMade(), 1);
+        m_surface->showFrame(picture(QSize(64, 48), blue, blue, false, AVCOL_SPC_BT470BG));
+        QImage image = grab();
+        QCOMPARE(m_surface->texturesMade(), 1);
+        QVERIFY2(near(image.pixel(160, 120), QColor(0, 0, 255)), qPrintable(describe(image.pixel(160, 120))));
+        // A new picture size (the shader path's textures) and a new item size (the software path's).
+        m_surface->setSize(QSizeF(200, 100));
+        m_surface->showFrame(picture(QSize(96, 48), green, green, false, AVCOL_SPC_BT470BG));
+        image = grab();
+        QCOMPARE(m_surface->texturesMade(), 2);
+        QVERIFY2(near(image.pixel(100, 50), QColor(0, 255, 0)), qPrintable(describe(image.pixel(100, 50))));
+        QVERIFY(near(image.pixel(300, 200), QColor(0, 0, 0), 2));
+    }
+
     void showsTheStreamItIsGiven() {
         ManualTimeSource clock;
         TimeSource::setInstance(&clock);

@@ -17,7 +17,8 @@ public:
 
     // A null image when the picture cannot be converted. The image shares the scaler's buffer, which
     // the next call writes again unless the image is still held.
-    QImage scale(const VideoFrame& frame, const QSize& size);
+    // Format_RGB32 and Format_RGBX8888 are made.
+    QImage scale(const VideoFrame& frame, const QSize& size, QImage::Format format = QImage::Format_RGB32);
 
 private:
     SwsContext* m_context = nullptr;

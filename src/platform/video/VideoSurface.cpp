@@ -1,11 +1,11 @@
 #include "platform/video/VideoSurface.h"
 
+#include "platform/video/SoftwareVideoNode.h"
 #include "platform/video/VideoStream.h"
 #include "platform/video/YuvVideoNode.h"
 
 #include <QElapsedTimer>
 #include <QQuickWindow>
-#include <QSGImageNode>
 #include <cstdio>
 
 namespace {
@@ -74,30 +74,26 @@ QSGNode* VideoSurface::shaderNode(QSGNode* old, bool changed) {
         m_nodePath = Path::Shader;
         changed = true;
     }
-    if (changed)
-        node->setFrame(m_frame);
+    if (changed && node->setFrame(m_frame))
+        m_texturesMade.fetch_add(1);
     node->setRect(boundingRect());
     return node;
 }
 
 QSGNode* VideoSurface::softwareNode(QSGNode* old, bool changed) {
-    auto* node = m_nodePath == Path::Software ? static_cast<QSGImageNode*>(old) : nullptr;
+    auto* node = m_nodePath == Path::Software ? static_cast<SoftwareVideoNode*>(old) : nullptr;
     if (!node) {
         delete old;
-        node = window()->createImageNode();
-        node->setOwnsTexture(true);
-        // Converted at the size it is drawn at, pixel for pixel: nearest sampling shows the same
-        // picture as linear and is far cheaper where the GL rasterises on the CPU.
-        node->setFiltering(QSGTexture::Nearest);
+        node = new SoftwareVideoNode(window());
         m_nodePath = Path::Software;
         changed = true;
     }
     // Converted at the size the picture is shown at, in device pixels.
     const QSize pixels = (size() * window()->effectiveDevicePixelRatio()).toSize();
-    if (changed || !node->texture() || node->texture()->textureSize() != pixels) {
-        const QImage image = m_scaler.scale(m_frame, pixels);
-        if (!image.isNull())
-            node->setTexture(window()->createTextureFromImage(image));
+    if (changed || node->textureSize() != pixels) {
+        const QImage image = m_scaler.scale(m_frame, pixels, node->imageFormat());
+        if (!image.isNull() && node->setImage(image))
+            m_texturesMade.fetch_add(1);
     }
     node->setRect(boundingRect());
     return node;

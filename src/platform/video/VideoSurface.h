@@ -31,6 +31,9 @@ public:
     Path lastPath() const { return m_lastPath.load(); }
     qint64 picturesDrawn() const { return m_drawn.load(); }
     qint64 drawNanoseconds() const { return m_drawNanoseconds.load(); }
+    // How many times the picture's textures were made: once per path and picture size where the
+    // textures are written in place (OpenGL), once per picture elsewhere.
+    qint64 texturesMade() const { return m_texturesMade.load(); }
 
 signals:
     void streamChanged();
@@ -54,4 +57,5 @@ private:
     std::atomic<Path> m_lastPath{Path::None};
     std::atomic<qint64> m_drawn{0};
     std::atomic<qint64> m_drawNanoseconds{0};
+    std::atomic<qint64> m_texturesMade{0};
 };

@@ -1,5 +1,6 @@
 #include "platform/video/YuvVideoNode.h"
 
+#include "platform/video/GlUploadScope.h"
 #include "platform/video/YuvColorMatrix.h"
 
 #include <QOpenGLContext>
@@ -118,24 +119,21 @@ void YuvVideoNode::upload(const Plane& plane, const uint8_t* data, int lineSize)
                        GL_UNSIGNED_BYTE, data);
 }
 
-void YuvVideoNode::setFrame(const VideoFrame& frame) {
+bool YuvVideoNode::setFrame(const VideoFrame& frame) {
     const AVFrame* picture = frame.avFrame();
-    if (m_planes[0].size != frame.size())
+    const bool made = m_planes[0].size != frame.size();
+    if (made)
         makePlanes(frame.size());
-    QOpenGLFunctions* f = gl();
-    GLint previous = 0;
-    GLint alignment = 4;
-    f->glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    f->glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-    f->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    for (int i = 0; i < 3; ++i)
-        upload(m_planes[i], picture->data[i], picture->linesize[i]);
-    if (m_rowLength)
-        f->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    f->glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-    f->glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+    {
+        const GlUploadScope scope(1);
+        for (int i = 0; i < 3; ++i)
+            upload(m_planes[i], picture->data[i], picture->linesize[i]);
+        if (m_rowLength)
+            scope.gl()->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    }
     m_material.setColorMatrix(YuvColorMatrix::make(frame.isBt709(), frame.isFullRange()));
     markDirty(DirtyMaterial);
+    return made;
 }
 
 void YuvVideoNode::setRect(const QRectF& rect) {

@@ -23,7 +23,8 @@ public:
     // planes per pixel costs more than libswscale converting the picture at the size it is shown at
     // (the software path). MRV_VIDEO_SHADER=1 takes this path there too (its tests, comparisons).
     static bool canDraw(QQuickWindow* window, const VideoFrame& frame);
-    void setFrame(const VideoFrame& frame);
+    // Uploads this picture; true when the plane textures had to be made for it (the first, a new size).
+    bool setFrame(const VideoFrame& frame);
     void setRect(const QRectF& rect);
 
 private:
