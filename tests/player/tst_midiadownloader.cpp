@@ -2,7 +2,7 @@
 // a queue sorted by piece number, the 5000 ms time-out restarted by progress and the overall deadline
 // that progress does not restart, failures of every kind retried without limit at the server's
 // back-off, the request rate to a failing server, the outage after 30 s without a piece, refused
-// pieces, and a new epoch while two jobs run or wait.
+// pieces, and a new epoch while two jobs run (aborted) or wait.
 #include "ScriptedHttpGetter.h"
 #include "platform/time/ManualTimeSource.h"
 #include "tv/player/HttpGetter.h"
@@ -27,7 +27,7 @@ private slots:
     void redirectsCountInTheBackOff();
     void outageAfterThirtySecondsWithoutAPiece();
     void refusedPieceQueuedAgain();
-    void newEpochDropsRunningJobs();
+    void newEpochAbortsRunningJobs();
     void newEpochClearsTheBackOff();
     void jobStartRunsTheCheckAndStamps();
 
@@ -337,29 +337,42 @@ void TestMidiaDownloader::refusedPieceQueuedAgain() {
     QCOMPARE(m_received, QList<int>{0});
 }
 
-void TestMidiaDownloader::newEpochDropsRunningJobs() {
+void TestMidiaDownloader::newEpochAbortsRunningJobs() {
     enqueue(10);
     enqueue(11);
     enqueue(12);
     m_clock->advance(10);
     QCOMPARE(openPieces(), (QList<int>{10, 11}));
+    QPointer<ScriptedReply> old10 = openFor(10);
+    ScriptedReply* old11 = openFor(11);
+    QSignalSpy failed(m_downloader.get(), &MidiaDownloader::pieceFailed);
     m_downloader->newEpoch();
     QCOMPARE(m_downloader->queued(), 0);
     QCOMPARE(m_downloader->lastDownloadStart(), qint64(-1));
+    // The old pieces give up their connections at once: nothing of them is awaited, none counts as
+    // the server's failure.
+    QVERIFY(old10->aborted);
+    QVERIFY(old11->aborted);
+    QVERIFY(openPieces().isEmpty());
+    QVERIFY(failed.isEmpty());
+    QCOMPARE(m_downloader->backOff().currentMs(), qint64(0));
     enqueue(0);
     enqueue(1);
-    // Both workers still run their old jobs: no third one starts.
+    // The old jobs' workers take the new queue: no third one starts.
     QCOMPARE(m_downloader->workers(), 2);
-    openFor(10)->answer(200);
-    openFor(11)->failConnection();
-    QVERIFY(m_received.isEmpty());
-    m_clock->advance(10);
-    // The old jobs' workers carry on with the new queue; nothing of the old one is asked again.
+    m_clock->advance(MidiaDownloader::JOB_DELAY_MS);
     QCOMPARE(openPieces(), (QList<int>{0, 1}));
     QCOMPARE(m_downloader->workers(), 2);
+    // Nothing of the old queue is asked again, and a late word of an aborted reply is not heard.
+    if (old10)
+        old10->answer(200);
+    QVERIFY(m_received.isEmpty());
     openFor(0)->answer(200);
     openFor(1)->answer(200);
+    m_clock->advance(MidiaDownloader::JOB_DELAY_MS);
     QCOMPARE(m_received, (QList<int>{0, 1}));
+    QVERIFY(openPieces().isEmpty());
+    QCOMPARE(m_downloader->workers(), 0);
 }
 
 void TestMidiaDownloader::newEpochClearsTheBackOff() {

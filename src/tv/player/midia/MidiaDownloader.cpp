@@ -28,8 +28,18 @@ void MidiaDownloader::newEpoch() {
     m_outage = false;
     // Workers waiting out the old server's back-off take the new queue at once.
     ++m_wakeGeneration;
-    for (int waiting = m_workers - m_running; waiting > 0; --waiting)
+    const int waiting = m_workers - m_running;
+    abortOldJobs();
+    for (int i = 0; i < waiting; ++i)
         scheduleWorker(JOB_DELAY_MS);
+}
+
+void MidiaDownloader::abortOldJobs() {
+    // Their answers would be dropped anyway; aborted now, they give their connections and the link to
+    // the new epoch's pieces, and their workers take the new queue.
+    const QList<std::function<void()>> aborts = m_inFlight.values();
+    for (const std::function<void()>& abort : aborts)
+        abort();
 }
 
 void MidiaDownloader::startThreads() {
@@ -82,6 +92,7 @@ void MidiaDownloader::startJob(const Job& job) {
     // Every ending goes through here once: the reply is aborted on a time-out and says nothing more.
     // requests: the network requests the try cost the server (one, and one more per redirect).
     auto end = [this, job, reply, timeout, deadline](bool ok, const QByteArray& body, int requests) {
+        m_inFlight.remove(reply);
         timeout->stop();
         deadline->stop();
         reply->disconnect(this);
@@ -92,6 +103,7 @@ void MidiaDownloader::startJob(const Job& job) {
         reply->abort();
         end(false, {}, 1);
     };
+    m_inFlight.insert(reply, giveUp);
     connect(reply, &HttpReply::progress, timeout, [timeout] { timeout->start(TIMEOUT_MS); });
     connect(timeout, &Timer::timeout, this, giveUp);
     connect(deadline, &Timer::timeout, this, giveUp);

@@ -2,12 +2,14 @@
 
 #include "tv/player/ServerBackOff.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QUrl>
 #include <functional>
 
 class HttpGetter;
+class HttpReply;
 class Timer;
 struct HttpResult;
 
@@ -22,9 +24,9 @@ struct HttpResult;
 // is not hammered by every client at once. When no piece at all has arrived for OUTAGE_MS since a job
 // started, the downloader reports an outage, and reports its end with the next piece that arrives.
 //
-// A new epoch (the player disconnected) empties the queue and starts afresh; a job of an earlier
-// epoch is dropped when it ends, and its worker goes on with the next queued job, so the worker count
-// stays right.
+// A new epoch (the player disconnected) empties the queue and starts afresh; the jobs of the earlier
+// epoch still running are aborted, so that they hold no connection or bandwidth the new pieces need,
+// and their workers go on with the next queued job, so the worker count stays right.
 class MidiaDownloader : public QObject {
     Q_OBJECT
 public:
@@ -52,8 +54,8 @@ public:
 
     // Queues a piece (to the end, the queue to be sorted) and starts a worker when fewer than two run.
     void enqueue(int number, const Request& request);
-    // A new download epoch: the queue is emptied, the back-off and the outage cleared; the jobs
-    // running belong to the old one.
+    // A new download epoch: the queue is emptied, the back-off and the outage cleared, and the jobs
+    // running for the old one aborted.
     void newEpoch();
 
     int workers() const { return m_workers; }
@@ -82,6 +84,7 @@ private:
     void scheduleWorker(qint64 delayMs);
     void runNextJob(quint64 wakeGeneration);
     void startJob(const Job& job);
+    void abortOldJobs();
     void jobEnded(const Job& job, bool ok, const QByteArray& body, int requests);
     void pieceArrived();
     void pieceFailedNow(const Job& job, int requests);
@@ -96,6 +99,8 @@ private:
     // Workers alive: those whose job is in flight and those waiting to take the next one.
     int m_workers = 0;
     int m_running = 0;
+    // How to give up each job in flight, by its reply.
+    QHash<HttpReply*, std::function<void()>> m_inFlight;
     // Waiting workers are woken by calls of this generation only (a new epoch wakes them anew).
     quint64 m_wakeGeneration = 0;
     quint64 m_epoch = 0;
