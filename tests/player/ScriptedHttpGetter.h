@@ -12,10 +12,14 @@
 class ScriptedReply : public HttpReply {
     Q_OBJECT
 public:
-    ScriptedReply(const QUrl& url, qint64 maxBodyBytes, QObject* parent)
-        : HttpReply(parent), url(url), maxBodyBytes(maxBodyBytes) {}
+    ScriptedReply(const QUrl& url, qint64 maxBodyBytes, QObject* parent, QList<QUrl>* abortLog = nullptr)
+        : HttpReply(parent), url(url), maxBodyBytes(maxBodyBytes), m_abortLog(abortLog) {}
 
-    void abort() override { aborted = true; }
+    void abort() override {
+        aborted = true;
+        if (m_abortLog)
+            m_abortLog->append(url);
+    }
 
     void answer(int status, const QByteArray& body = {}) {
         done = true;
@@ -54,12 +58,15 @@ public:
     const qint64 maxBodyBytes; // the cap the downloader asked for
     bool aborted = false;
     bool done = false;
+
+private:
+    QList<QUrl>* m_abortLog;
 };
 
 class ScriptedHttpGetter : public HttpGetter {
 public:
     HttpReply* get(const QUrl& url, qint64 maxBodyBytes, QObject* parent) override {
-        auto* reply = new ScriptedReply(url, maxBodyBytes, parent);
+        auto* reply = new ScriptedReply(url, maxBodyBytes, parent, &aborted);
         requests.append(reply);
         return reply;
     }
@@ -75,4 +82,6 @@ public:
     ScriptedReply* last() const { return requests.isEmpty() ? nullptr : requests.last().data(); }
 
     QList<QPointer<ScriptedReply>> requests;
+    // The addresses of the requests aborted, in order (kept after their replies are gone).
+    QList<QUrl> aborted;
 };

@@ -1,13 +1,14 @@
 // The on-demand download jobs on a manual clock, every request answered by the test: two workers over
 // a queue sorted by piece number, the 5000 ms time-out restarted by progress and the overall deadline
 // that progress does not restart, failures of every kind retried without limit at the server's
-// back-off, the request rate to a failing server, the outage after 30 s without a piece, refused
-// pieces, and a new epoch while two jobs run or wait.
+// back-off, the request rate to a failing server and the probes of a silent one, the outage after 30 s
+// without a piece, refused pieces, and a new epoch while two jobs run (aborted) or wait.
 #include "ScriptedHttpGetter.h"
 #include "platform/time/ManualTimeSource.h"
 #include "tv/player/HttpGetter.h"
 #include "tv/player/midia/MidiaDownloader.h"
 
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -24,10 +25,11 @@ private slots:
     void failuresRetriedAfterTheBackOff_data();
     void failuresRetriedAfterTheBackOff();
     void requestRateToAFailingServer();
+    void silentServerProbedUntilItAnswers();
     void redirectsCountInTheBackOff();
     void outageAfterThirtySecondsWithoutAPiece();
     void refusedPieceQueuedAgain();
-    void newEpochDropsRunningJobs();
+    void newEpochAbortsRunningJobs();
     void newEpochClearsTheBackOff();
     void jobStartRunsTheCheckAndStamps();
 
@@ -188,9 +190,11 @@ void TestMidiaDownloader::failAs(const QString& how, int piece) {
         m_refuse = true;
         reply->answer(200, "no marker");
         m_refuse = false;
-    } else if (how == QLatin1String("timed out"))
-        m_clock->advance(MidiaDownloader::TIMEOUT_MS);
-    else if (how == QLatin1String("past its deadline")) {
+    } else if (how == QLatin1String("timed out")) {
+        // Nothing heard: 5 s at first, a shorter silence once the server is failing.
+        for (qint64 t = 0; t < MidiaDownloader::TIMEOUT_MS && !reply->aborted; ++t)
+            m_clock->advance(1);
+    } else if (how == QLatin1String("past its deadline")) {
         for (qint64 t = 0; t < MidiaDownloader::MIN_DEADLINE_MS; t += 1000) {
             reply->report(t / 1000, 1 << 30);
             m_clock->advance(1000);
@@ -201,19 +205,23 @@ void TestMidiaDownloader::failAs(const QString& how, int piece) {
 
 void TestMidiaDownloader::failuresRetriedAfterTheBackOff_data() {
     QTest::addColumn<QString>("how");
-    for (const char* how :
-         {"503", "404", "401", "500", "redirect loop", "connection refused", "reset after the headers",
-          "too large", "wrong marker", "timed out", "past its deadline"})
-        QTest::newRow(how) << QString::fromLatin1(how);
+    QTest::addColumn<QList<qint64>>("waits");
+    // Asked again after 100 ms, then twice as long after each failure, up to 5 s, without limit...
+    const QList<qint64> doubling{100, 200, 400, 800, 1600, 3200, 5000, 5000, 5000};
+    for (const char* how : {"503", "404", "401", "500", "redirect loop", "connection refused",
+                            "reset after the headers", "too large", "wrong marker", "past its deadline"})
+        QTest::newRow(how) << QString::fromLatin1(how) << doubling;
+    // ...but a server that says nothing is probed again within a second.
+    QTest::newRow("timed out") << QStringLiteral("timed out")
+                               << QList<qint64>{100, 200, 400, 800, 1000, 1000, 1000, 1000, 1000};
 }
 
 void TestMidiaDownloader::failuresRetriedAfterTheBackOff() {
     QFETCH(QString, how);
+    QFETCH(QList<qint64>, waits);
     QSignalSpy failed(m_downloader.get(), &MidiaDownloader::pieceFailed);
     enqueue(9);
     m_clock->advance(10);
-    // Asked again after 100 ms, then twice as long after each failure, up to 5 s, without limit.
-    const QList<qint64> waits{100, 200, 400, 800, 1600, 3200, 5000, 5000, 5000};
     for (qint64 wait : waits) {
         failAs(how, 9);
         QVERIFY(openPieces().isEmpty());
@@ -281,6 +289,58 @@ void TestMidiaDownloader::requestRateToAFailingServer() {
     QCOMPARE(m_downloader->workers(), 2);
 }
 
+void TestMidiaDownloader::silentServerProbedUntilItAnswers() {
+    // The server's host is cut off for 60 s: no request hears anything. Then its link returns.
+    enqueue(1);
+    enqueue(2);
+    m_clock->advance(MidiaDownloader::JOB_DELAY_MS);
+    const qint64 cutFrom = m_clock->elapsedMs();
+    const qint64 cutTo = cutFrom + 60000;
+    QList<qint64> madeAt;
+    QSet<ScriptedReply*> seen;
+    int mostOpenOnceFailing = 0;
+    while (m_clock->elapsedMs() < cutTo) {
+        m_clock->advance(1);
+        const QList<ScriptedReply*> open = m_http->open();
+        if (m_clock->elapsedMs() > cutFrom + MidiaDownloader::TIMEOUT_MS)
+            mostOpenOnceFailing = std::max(mostOpenOnceFailing, int(open.size()));
+        for (ScriptedReply* reply : open)
+            if (!seen.contains(reply)) {
+                seen.insert(reply);
+                madeAt << m_clock->elapsedMs();
+            }
+    }
+    // One probe at a time, under one a second, and never more than 3 s apart: the return of the link
+    // is found within 3 s, not after a back-off of 5 s on top of a 5 s time-out.
+    QCOMPARE(mostOpenOnceFailing, 1);
+    QVERIFY2(madeAt.size() <= 30, qPrintable(QString::number(madeAt.size())));
+    // (The first two went at once and heard nothing for the full 5 s.)
+    qint64 longestGap = 0;
+    for (int i = 3; i < madeAt.size(); ++i)
+        longestGap = std::max(longestGap, madeAt[i] - madeAt[i - 1]);
+    QVERIFY2(longestGap <= MidiaDownloader::SILENT_PROBE_MS + MidiaDownloader::SILENT_RETRY_MS,
+             qPrintable(QString::number(longestGap)));
+    // The link is back: the probe made during the cut is lost, the next one is answered, and the other
+    // piece goes at once on the second worker.
+    const QList<ScriptedReply*> lost = m_http->open();
+    ScriptedReply* probe = nullptr;
+    qint64 waited = 0;
+    for (; !probe && waited < 5000; ++waited) {
+        m_clock->advance(1);
+        for (ScriptedReply* reply : m_http->open())
+            if (!lost.contains(reply))
+                probe = reply;
+    }
+    QVERIFY(probe);
+    QVERIFY2(waited <= MidiaDownloader::SILENT_PROBE_MS + MidiaDownloader::SILENT_RETRY_MS,
+             qPrintable(QString::number(waited)));
+    probe->answer(200);
+    m_clock->advance(MidiaDownloader::JOB_DELAY_MS);
+    QCOMPARE(m_http->open().size(), 1);
+    m_http->open().first()->answer(200);
+    QCOMPARE(m_received.size(), 2);
+}
+
 void TestMidiaDownloader::outageAfterThirtySecondsWithoutAPiece() {
     QSignalSpy outage(m_downloader.get(), &MidiaDownloader::outageChanged);
     // Every request fails (an error status or, unanswered, its time-out) until `until`.
@@ -337,29 +397,42 @@ void TestMidiaDownloader::refusedPieceQueuedAgain() {
     QCOMPARE(m_received, QList<int>{0});
 }
 
-void TestMidiaDownloader::newEpochDropsRunningJobs() {
+void TestMidiaDownloader::newEpochAbortsRunningJobs() {
     enqueue(10);
     enqueue(11);
     enqueue(12);
     m_clock->advance(10);
     QCOMPARE(openPieces(), (QList<int>{10, 11}));
+    QPointer<ScriptedReply> old10 = openFor(10);
+    ScriptedReply* old11 = openFor(11);
+    QSignalSpy failed(m_downloader.get(), &MidiaDownloader::pieceFailed);
     m_downloader->newEpoch();
     QCOMPARE(m_downloader->queued(), 0);
     QCOMPARE(m_downloader->lastDownloadStart(), qint64(-1));
+    // The old pieces give up their connections at once: nothing of them is awaited, none counts as
+    // the server's failure.
+    QVERIFY(old10->aborted);
+    QVERIFY(old11->aborted);
+    QVERIFY(openPieces().isEmpty());
+    QVERIFY(failed.isEmpty());
+    QCOMPARE(m_downloader->backOff().currentMs(), qint64(0));
     enqueue(0);
     enqueue(1);
-    // Both workers still run their old jobs: no third one starts.
+    // The old jobs' workers take the new queue: no third one starts.
     QCOMPARE(m_downloader->workers(), 2);
-    openFor(10)->answer(200);
-    openFor(11)->failConnection();
-    QVERIFY(m_received.isEmpty());
-    m_clock->advance(10);
-    // The old jobs' workers carry on with the new queue; nothing of the old one is asked again.
+    m_clock->advance(MidiaDownloader::JOB_DELAY_MS);
     QCOMPARE(openPieces(), (QList<int>{0, 1}));
     QCOMPARE(m_downloader->workers(), 2);
+    // Nothing of the old queue is asked again, and a late word of an aborted reply is not heard.
+    if (old10)
+        old10->answer(200);
+    QVERIFY(m_received.isEmpty());
     openFor(0)->answer(200);
     openFor(1)->answer(200);
+    m_clock->advance(MidiaDownloader::JOB_DELAY_MS);
     QCOMPARE(m_received, (QList<int>{0, 1}));
+    QVERIFY(openPieces().isEmpty());
+    QCOMPARE(m_downloader->workers(), 0);
 }
 
 void TestMidiaDownloader::newEpochClearsTheBackOff() {

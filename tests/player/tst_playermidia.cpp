@@ -566,16 +566,19 @@ void TestPlayerMidia::formatChangeWhileTwoDownloadsRun() {
     player->hs_time_change(24);
     QVERIFY(runUntil([&] { return m_http->open().size() == 2; }, 3000));
     QCOMPARE(player->downloadWorkers(), 2);
-    const QList<ScriptedReply*> old = m_http->open();
+    QList<QUrl> old;
+    for (ScriptedReply* request : m_http->open())
+        old << request->url;
     player->dl_formato_change(1);
     run(PlayerMidia::FORMAT_DELAY_MS);
     QCOMPARE(player->formatoIndex(), 1);
+    // The two old jobs gave up their requests at the change, leaving the link to the new stream.
+    QCOMPARE(m_http->aborted, old);
     QVERIFY(runUntil([&] { return player->stream() != nullptr; }, 1000));
     run(600);
-    // The new stream's first piece waits for a worker: the two old jobs still hold both.
-    QCOMPARE(player->downloadWorkers(), 2);
-    for (ScriptedReply* request : old)
-        request->answer(200, m_streams[0].flvPiece(pieceOf(request)).value());
+    QCOMPARE(player->downloadWorkers(), 1);
+    QCOMPARE(m_http->open().size(), 1);
+    QCOMPARE(streamOf(m_http->open().first())->fileNumber(), qint64(2021));
     QCOMPARE(player->pieceTable().size(), 1);
     QVERIFY(!player->pieceArrived(0));
     m_autoAnswer = true;

@@ -55,6 +55,8 @@ private slots:
     void failingServersAreAskedSeldom();
     void serverBackOffsKeptByAddress();
     void refusedServerStaysOutWhileOthersAnswer();
+    void leftServerPieceGoesToTheNextAtOnce_data();
+    void leftServerPieceGoesToTheNextAtOnce();
     void silentCutMovesEveryRequestAtTheFirstDeadline();
     void reconnectionStartsOnTheServerThatAnswered();
 
@@ -329,6 +331,7 @@ void TestStreamDownloader::failover() {
     start(3, 1, 2);
     ScriptedReply* first = m_http->last();
     QCOMPARE(serverOf(first), QString("s1"));
+    const int before = int(m_http->requests.size());
     if (refused) {
         first->failConnection();
     } else {
@@ -337,11 +340,8 @@ void TestStreamDownloader::failover() {
         QCOMPARE(m_downloader->lastBitrate(), 0.0);
     }
     QCOMPARE(m_downloader->indexUrl(), 1);
-    // The retry goes 100 ms later to the next server.
-    const int before = int(m_http->requests.size());
-    m_clock->advance(99);
-    QVERIFY(!openFor(1));
-    m_clock->advance(1);
+    // The retry goes at once to the next server.
+    m_clock->advance(0);
     ScriptedReply* retry = openFor(1);
     QVERIFY(retry);
     QCOMPARE(serverOf(retry), QString("s2"));
@@ -714,6 +714,43 @@ void TestStreamDownloader::refusedServerStaysOutWhileOthersAnswer() {
         toRefused += reply && serverOf(reply) == QLatin1String("s0") ? 1 : 0;
     QVERIFY2(toRefused <= StreamDownloader::MAX_IN_FLIGHT, qPrintable(QString::number(toRefused)));
     QVERIFY(asked.value("s1") >= 4 && asked.value("s2") >= 4);
+}
+
+void TestStreamDownloader::leftServerPieceGoesToTheNextAtOnce_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QStringList>("servers");
+    QTest::addColumn<QString>("retriedOn");
+    QTest::addColumn<qint64>("afterMs");
+    const QStringList two{"http://s1/live", "http://s2/live"};
+    // (A refused server and a passed deadline: failover.)
+    QTest::newRow("too large, next server") << "too large" << two << "s2" << qint64(0);
+    // With no other server, the same one is asked again only after the pause.
+    QTest::newRow("refused, one server")
+        << "refused" << QStringList{"http://s1/live"} << "s1" << StreamDownloader::TIMEOUT_RETRY_MS;
+}
+
+void TestStreamDownloader::leftServerPieceGoesToTheNextAtOnce() {
+    QFETCH(QString, how);
+    QFETCH(QStringList, servers);
+    QFETCH(QString, retriedOn);
+    QFETCH(qint64, afterMs);
+    m_downloader = make(Kind::ClosedChannel, servers);
+    start(3, 1, 2);
+    ScriptedReply* head = openFor(1);
+    QVERIFY(head);
+    if (how == QLatin1String("refused"))
+        head->failConnection();
+    else
+        head->failTooLarge();
+    if (afterMs > 0) {
+        m_clock->advance(afterMs - 1);
+        QVERIFY(!openFor(1));
+        m_clock->advance(1);
+    } else {
+        m_clock->advance(0);
+    }
+    QVERIFY(openFor(1));
+    QCOMPARE(serverOf(openFor(1)), retriedOn);
 }
 
 void TestStreamDownloader::silentCutMovesEveryRequestAtTheFirstDeadline() {

@@ -17,9 +17,12 @@ class CanalViewing : public QObject {
 public:
     CanalViewing() : m_follower(m_player, [this](VideoStream& stream) { followStream(stream); }) {
         m_player.setHeadless(true);
-        connect(&m_player, &PlayerCanal::headPieceAppended, this, [this] { m_headAppended = true; });
+        connect(&m_player, &PlayerCanal::headPieceAppended, this, [this] {
+            m_headAppended = true;
+            noteStep();
+        });
         m_poll.setInterval(POLL_MS);
-        connect(&m_poll, &QTimer::timeout, this, &CanalViewing::pollSound);
+        connect(&m_poll, &QTimer::timeout, this, &CanalViewing::poll);
     }
 
     void begin(const QString& code) {
@@ -37,6 +40,7 @@ public:
                               m_player.rebufferMs(), m_player.reconnects(), m_player.switches(),
                               m_player.keepalives(), m_player.lb_info(),
                               PlayerBase::phaseName(m_player.phase())});
+            lines.add("join_steps", joinSteps());
             lines.print();
         }
         m_player.kill();
@@ -65,6 +69,36 @@ private:
         });
     }
 
+    void poll() {
+        noteStep();
+        pollSound();
+    }
+
+    // Where the join's time goes: when each phase of the first attempt began and when the start piece
+    // (the first after the head piece) had arrived, in ms from the start.
+    void noteStep() {
+        if (m_joinMs >= 0)
+            return;
+        const qint64 at = TimeSource::instance().elapsedMs() - m_startMs;
+        const QString phase = PlayerBase::phaseName(m_player.phase());
+        if (m_steps.isEmpty() || m_steps.last().first != phase)
+            m_steps.append({phase, at});
+        if (m_headAppended && !m_startPieceSeen && m_player.downloader() &&
+            m_player.downloader()->readyPieceCount() + m_player.readyPieceCount() > 0) {
+            m_startPieceSeen = true;
+            m_steps.append({QStringLiteral("startPiece"), at});
+        }
+    }
+
+    QString joinSteps() const {
+        QStringList steps;
+        for (const auto& [name, at] : m_steps)
+            steps << QStringLiteral("%1=%2").arg(name).arg(at);
+        if (m_joinMs >= 0)
+            steps << QStringLiteral("picture=%1").arg(m_joinMs);
+        return steps.join(QLatin1Char(' '));
+    }
+
     void pollSound() {
         if (m_player.hasVideo() || !settled())
             return;
@@ -78,6 +112,8 @@ private:
     qint64 m_startMs = 0;
     qint64 m_joinMs = -1;
     bool m_headAppended = false;
+    bool m_startPieceSeen = false;
+    QList<std::pair<QString, qint64>> m_steps;
 };
 
 int watchCanal(const Watch::Options& options) {

@@ -50,7 +50,8 @@ const CommandHelp HELP[] = {
               "prints the viewing's figures as name: value lines (join_ms, floor_ms, frames, stalls,\n"
               "rebuffer_ms, reconnects, switches, keepalives, peak_rss_kb, loop_held_ms (the longest\n"
               "time the event loop was held), piece_requests, piece_requests_by_server, status; for\n"
-              "media also seeks, seek_resume_ms, ended, pieces_fetched). Exit status 0 when it played\n"
+              "channels also join_steps, when each phase of the join began; for media also seeks,\n"
+              "seek_resume_ms, ended, pieces_fetched). Exit status 0 when it played\n"
               "and ended without an error text, 1 otherwise."},
     {"help", "Lists the commands, or explains COMMAND."},
 };

@@ -288,17 +288,17 @@ void StreamDownloader::pieceAnswered(qint32 number, qint64 epoch, int serverInde
         serverFailed(serverIndex, true);
         m_lastBitrate = 0;
         moveOffServer(serverIndex, epoch);
-        return retryLater(number, epoch, TIMEOUT_RETRY_MS);
+        return retryLater(number, epoch, leftServerRetryMs(serverIndex));
     case PieceFetch::Outcome::ConnectionFailed:
         // A server that is not there is left as one whose deadline passed, at once.
         serverFailed(serverIndex, true);
         moveOffServer(serverIndex, epoch);
-        return retryLater(number, epoch, TIMEOUT_RETRY_MS);
+        return retryLater(number, epoch, leftServerRetryMs(serverIndex));
     case PieceFetch::Outcome::TooLarge:
         // No piece is that large: the server is broken, and asking it again would cost the same. The
         // piece is tried at once on the next server, as after a passed deadline.
         serverFailed(serverIndex, true);
-        return retryLater(number, epoch, TIMEOUT_RETRY_MS);
+        return retryLater(number, epoch, leftServerRetryMs(serverIndex));
     case PieceFetch::Outcome::NotYet:
         // The server works; the scheduler's own back-off after this answer paces it.
         serverEmpty(number);
@@ -364,6 +364,16 @@ void StreamDownloader::leaveServer(int serverIndex) {
     if (m_streamUrl.isEmpty() || serverIndex != m_indexUrl)
         return;
     m_indexUrl = leastFailing(m_indexUrl + 1, int(m_streamUrl.size()) - 1, false).value_or(m_indexUrl);
+}
+
+// A piece whose server was left goes at once to the next one when that one has not failed since it
+// last answered: on a phone's link, a refused first server would otherwise cost every join a round trip
+// and 100 ms more. Toward a server that failed too, or the same one again, it waits TIMEOUT_RETRY_MS.
+qint64 StreamDownloader::leftServerRetryMs(int serverIndex) const {
+    const std::optional<int> next = serverToAsk();
+    if (!next || m_streamUrl.value(*next) == m_streamUrl.value(serverIndex))
+        return TIMEOUT_RETRY_MS;
+    return m_serverBackOffs->value(m_streamUrl.value(*next)).failing() ? TIMEOUT_RETRY_MS : 0;
 }
 
 void StreamDownloader::retryLater(qint32 piece, qint64 epoch, qint64 delayMs) {

@@ -120,6 +120,7 @@ private:
     QString pieceUrl(int serverIndex, qint32 piece, qint32 skip) const;
     void downloadPiece(qint32 piece, int serverIndex, qint64 deadlineMs, qint32 skip, qint64 epoch);
     void pieceAnswered(qint32 piece, qint64 epoch, int serverIndex, const PieceFetch::Answer& answer);
+    qint64 leftServerRetryMs(int serverIndex) const;
     void retryLater(qint32 piece, qint64 epoch, qint64 delayMs);
     void serverEmpty(qint32 piece);
     void pieceArrived(const CanalPiecePtr& piece);

@@ -23,13 +23,24 @@ void MidiaDownloader::newEpoch() {
     m_needsSort = false;
     m_lastDownloadStart = -1;
     m_backOff.succeeded();
+    m_lastFailureSilent = false;
     if (m_outageTimer)
         m_outageTimer->stop();
     m_outage = false;
     // Workers waiting out the old server's back-off take the new queue at once.
     ++m_wakeGeneration;
-    for (int waiting = m_workers - m_running; waiting > 0; --waiting)
+    const int waiting = m_workers - m_running;
+    abortOldJobs();
+    for (int i = 0; i < waiting; ++i)
         scheduleWorker(JOB_DELAY_MS);
+}
+
+void MidiaDownloader::abortOldJobs() {
+    // Their answers would be dropped anyway; aborted now, they give their connections and the link to
+    // the new epoch's pieces, and their workers take the new queue.
+    const QList<std::function<void()>> aborts = m_inFlight.values();
+    for (const std::function<void()>& abort : aborts)
+        abort();
 }
 
 void MidiaDownloader::startThreads() {
@@ -58,8 +69,8 @@ void MidiaDownloader::runNextJob(quint64 wakeGeneration) {
     }
     // A failure of the other worker since this one was scheduled holds it too.
     const qint64 now = TimeSource::instance().elapsedMs();
-    if (!m_backOff.allows(now))
-        return scheduleWorker(m_backOff.waitMs(now));
+    if (const qint64 wait = retryWaitMs(now); wait > 0)
+        return scheduleWorker(wait);
     // A failing server is asked by one request at a time: a redirect loop or a closed port costs it
     // several network requests for each of ours, and the second worker learns nothing new meanwhile.
     if (m_backOff.failing() && m_running > 0)
@@ -79,45 +90,73 @@ void MidiaDownloader::startJob(const Job& job) {
     timeout->setSingleShot(true);
     Timer* deadline = TimeSource::instance().createTimer(reply);
     deadline->setSingleShot(true);
+    auto heard = std::make_shared<bool>(false);
     // Every ending goes through here once: the reply is aborted on a time-out and says nothing more.
     // requests: the network requests the try cost the server (one, and one more per redirect).
-    auto end = [this, job, reply, timeout, deadline](bool ok, const QByteArray& body, int requests) {
+    auto end = [this, job, reply, timeout, deadline](bool ok, const QByteArray& body, int requests,
+                                                     bool silent) {
+        m_inFlight.remove(reply);
         timeout->stop();
         deadline->stop();
         reply->disconnect(this);
         reply->deleteLater();
-        jobEnded(job, ok, body, requests);
+        jobEnded(job, ok, body, requests, silent);
     };
-    auto giveUp = [reply, end] {
+    auto giveUp = [reply, end, heard] {
         reply->abort();
-        end(false, {}, 1);
+        end(false, {}, 1, !*heard);
     };
-    connect(reply, &HttpReply::progress, timeout, [timeout] { timeout->start(TIMEOUT_MS); });
+    m_inFlight.insert(reply, giveUp);
+    connect(reply, &HttpReply::progress, timeout, [timeout, heard] {
+        *heard = true;
+        timeout->start(TIMEOUT_MS);
+    });
     connect(timeout, &Timer::timeout, this, giveUp);
     connect(deadline, &Timer::timeout, this, giveUp);
     connect(reply, &HttpReply::finished, this, [end](const HttpResult& result) {
         const bool ok = result.outcome == HttpResult::Outcome::Completed &&
                         (result.status < 0 || (result.status >= 200 && result.status < 300));
-        end(ok, result.body, 1 + result.redirects);
+        end(ok, result.body, 1 + result.redirects, false);
     });
-    timeout->start(TIMEOUT_MS);
+    // A request to a server that is failing is a probe: when it hears nothing at all for a while, the
+    // server or the link to it is gone, and the next probe, on a new connection, finds its return
+    // sooner than this one would (its handshake is retried ever more seldom).
+    timeout->start(m_backOff.failing() ? SILENT_PROBE_MS : TIMEOUT_MS);
     deadline->start(qMax(MIN_DEADLINE_MS, job.request.deadlineMs));
 }
 
-void MidiaDownloader::jobEnded(const Job& job, bool ok, const QByteArray& body, int requests) {
+void MidiaDownloader::jobEnded(const Job& job, bool ok, const QByteArray& body, int requests, bool silent) {
     --m_running;
     if (job.epoch == m_epoch) {
         if (ok && m_received(job.number, body))
             pieceArrived();
         else
-            pieceFailedNow(job, requests);
+            pieceFailedNow(job, requests, silent);
     }
     const qint64 now = TimeSource::instance().elapsedMs();
-    scheduleWorker(qMax(JOB_DELAY_MS, m_backOff.waitMs(now)));
+    scheduleWorker(qMax(JOB_DELAY_MS, retryWaitMs(now)));
+}
+
+qint64 MidiaDownloader::retryWaitMs(qint64 now) const {
+    const qint64 wait = m_backOff.waitMs(now);
+    // A try that heard nothing has waited out its own time-out already: a silent server is probed
+    // again soon, so that its return is seen within seconds; one at a time, so this is no storm.
+    if (m_lastFailureSilent)
+        return qMin(wait, qMax<qint64>(0, m_silentRetryAtMs - now));
+    return wait;
 }
 
 void MidiaDownloader::pieceArrived() {
+    const bool recovered = m_backOff.failing();
     m_backOff.succeeded();
+    m_lastFailureSilent = false;
+    // The server answers again: the worker held back while it failed goes at once. (The worker of the
+    // job that just ended is scheduled by its ending.)
+    if (recovered) {
+        ++m_wakeGeneration;
+        for (int waiting = m_workers - m_running - 1; waiting > 0; --waiting)
+            scheduleWorker(JOB_DELAY_MS);
+    }
     if (m_outageTimer)
         m_outageTimer->stop();
     if (m_outage) {
@@ -126,8 +165,11 @@ void MidiaDownloader::pieceArrived() {
     }
 }
 
-void MidiaDownloader::pieceFailedNow(const Job& job, int requests) {
-    m_backOff.failed(TimeSource::instance().elapsedMs(), requests);
+void MidiaDownloader::pieceFailedNow(const Job& job, int requests, bool silent) {
+    const qint64 now = TimeSource::instance().elapsedMs();
+    m_backOff.failed(now, requests);
+    m_lastFailureSilent = silent;
+    m_silentRetryAtMs = now + SILENT_RETRY_MS;
     emit pieceFailed(job.number);
     m_queue.append(job);
     m_needsSort = true;

@@ -2,12 +2,14 @@
 
 #include "tv/player/ServerBackOff.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QUrl>
 #include <functional>
 
 class HttpGetter;
+class HttpReply;
 class Timer;
 struct HttpResult;
 
@@ -19,18 +21,25 @@ struct HttpResult;
 // A piece that fails in any way (no connection, an error status, a cut or oversized body, a time-out,
 // a piece refused by the player) is queued again, without limit, but the medium's one server is then
 // asked again only after its back-off (100 ms doubling to 5 s, cleared by a success): a failing server
-// is not hammered by every client at once. When no piece at all has arrived for OUTAGE_MS since a job
-// started, the downloader reports an outage, and reports its end with the next piece that arrives.
+// is not hammered by every client at once. A server that says nothing at all (its host or the link cut
+// off) is probed, one request at a time, every 3 s at most (a 2 s silence, then at most 1 s), so that
+// playback comes back within seconds of the link; its first answer frees the other worker at once. When no
+// piece at all has arrived for OUTAGE_MS since a job started, the downloader reports an outage, and reports
+// its end with the next piece that arrives.
 //
-// A new epoch (the player disconnected) empties the queue and starts afresh; a job of an earlier
-// epoch is dropped when it ends, and its worker goes on with the next queued job, so the worker count
-// stays right.
+// A new epoch (the player disconnected) empties the queue and starts afresh; the jobs of the earlier
+// epoch still running are aborted, so that they hold no connection or bandwidth the new pieces need,
+// and their workers go on with the next queued job, so the worker count stays right.
 class MidiaDownloader : public QObject {
     Q_OBJECT
 public:
     static constexpr int MAX_WORKERS = 2;
     static constexpr qint64 JOB_DELAY_MS = 10;
     static constexpr qint64 TIMEOUT_MS = 5000;
+    // While the server is failing, a request that hears nothing for this long gives up...
+    static constexpr qint64 SILENT_PROBE_MS = 2000;
+    // ...and the next one goes at most this long later, whatever the back-off has grown to.
+    static constexpr qint64 SILENT_RETRY_MS = 1000;
     static constexpr qint64 OUTAGE_MS = 30000;
     // The shortest overall deadline of a piece, whatever its size.
     static constexpr qint64 MIN_DEADLINE_MS = 10000;
@@ -52,8 +61,8 @@ public:
 
     // Queues a piece (to the end, the queue to be sorted) and starts a worker when fewer than two run.
     void enqueue(int number, const Request& request);
-    // A new download epoch: the queue is emptied, the back-off and the outage cleared; the jobs
-    // running belong to the old one.
+    // A new download epoch: the queue is emptied, the back-off and the outage cleared, and the jobs
+    // running for the old one aborted.
     void newEpoch();
 
     int workers() const { return m_workers; }
@@ -82,9 +91,11 @@ private:
     void scheduleWorker(qint64 delayMs);
     void runNextJob(quint64 wakeGeneration);
     void startJob(const Job& job);
-    void jobEnded(const Job& job, bool ok, const QByteArray& body, int requests);
+    void abortOldJobs();
+    void jobEnded(const Job& job, bool ok, const QByteArray& body, int requests, bool silent);
+    qint64 retryWaitMs(qint64 now) const;
     void pieceArrived();
-    void pieceFailedNow(const Job& job, int requests);
+    void pieceFailedNow(const Job& job, int requests, bool silent);
     void watchForOutage();
     void outageTimer_run();
 
@@ -96,11 +107,17 @@ private:
     // Workers alive: those whose job is in flight and those waiting to take the next one.
     int m_workers = 0;
     int m_running = 0;
+    // How to give up each job in flight, by its reply.
+    QHash<HttpReply*, std::function<void()>> m_inFlight;
     // Waiting workers are woken by calls of this generation only (a new epoch wakes them anew).
     quint64 m_wakeGeneration = 0;
     quint64 m_epoch = 0;
     qint64 m_lastDownloadStart = -1;
     ServerBackOff m_backOff;
+    // The last failure was a try that heard nothing (a silent server or a cut link), and when the
+    // next probe may go.
+    bool m_lastFailureSilent = false;
+    qint64 m_silentRetryAtMs = 0;
     Timer* m_outageTimer = nullptr;
     bool m_outage = false;
 };
