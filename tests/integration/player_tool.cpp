@@ -43,11 +43,11 @@ void TestPlayerTool::noBackendReportsTheError() {
         names << line.section(QStringLiteral(": "), 0, 0);
     QCOMPARE(names, (QStringList{"join_ms", "floor_ms", "frames", "stalls", "rebuffer_ms", "reconnects",
                                  "switches", "keepalives", "peak_rss_kb", "loop_held_ms", "piece_requests",
-                                 "piece_requests_by_server", "status", "phase"}));
+                                 "piece_requests_by_server", "status", "phase", "join_steps"}));
     QCOMPARE(lines.first(), QStringLiteral("join_ms: -1"));
     const QString status = lines.at(12);
     QVERIFY2(!status.endsWith(": playing") && status.size() > 8, qPrintable(status));
-    QCOMPARE(lines.last(), QStringLiteral("phase: Failed"));
+    QCOMPARE(lines.at(13), QStringLiteral("phase: Failed"));
     QVERIFY(lines.at(8).section(": ", 1).toLongLong() > 0);
 }
 
