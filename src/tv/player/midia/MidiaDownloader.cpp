@@ -91,11 +91,17 @@ void MidiaDownloader::startJob(const Job& job) {
     Timer* deadline = TimeSource::instance().createTimer(reply);
     deadline->setSingleShot(true);
     auto heard = std::make_shared<bool>(false);
+    // Bytes received so far, -1 before the first: the throughput counts the time from there on.
+    auto received = std::make_shared<qint64>(-1);
     // Every ending goes through here once: the reply is aborted on a time-out and says nothing more.
     // requests: the network requests the try cost the server (one, and one more per redirect).
-    auto end = [this, job, reply, timeout, deadline](bool ok, const QByteArray& body, int requests,
-                                                     bool silent) {
+    auto end = [this, job, reply, timeout, deadline, received](bool ok, const QByteArray& body, int requests,
+                                                               bool silent) {
         m_inFlight.remove(reply);
+        if (*received >= 0) {
+            measure(*received, body.size());
+            m_throughput.receivingEnded(TimeSource::instance().elapsedMs(), body.size());
+        }
         timeout->stop();
         deadline->stop();
         reply->disconnect(this);
@@ -107,9 +113,10 @@ void MidiaDownloader::startJob(const Job& job) {
         end(false, {}, 1, !*heard);
     };
     m_inFlight.insert(reply, giveUp);
-    connect(reply, &HttpReply::progress, timeout, [timeout, heard] {
+    connect(reply, &HttpReply::progress, timeout, [this, timeout, heard, received](qint64 loaded, qint64) {
         *heard = true;
         timeout->start(TIMEOUT_MS);
+        measure(*received, loaded);
     });
     connect(timeout, &Timer::timeout, this, giveUp);
     connect(deadline, &Timer::timeout, this, giveUp);
@@ -123,6 +130,17 @@ void MidiaDownloader::startJob(const Job& job) {
     // sooner than this one would (its handshake is retried ever more seldom).
     timeout->start(m_backOff.failing() ? SILENT_PROBE_MS : TIMEOUT_MS);
     deadline->start(qMax(MIN_DEADLINE_MS, job.request.deadlineMs));
+}
+
+void MidiaDownloader::measure(qint64& received, qint64 loaded) {
+    if (loaded <= 0)
+        return;
+    if (received < 0) {
+        m_throughput.receivingStarted(TimeSource::instance().elapsedMs());
+        received = 0;
+    }
+    m_throughput.bytesArrived(loaded - received);
+    received = qMax(received, loaded);
 }
 
 void MidiaDownloader::jobEnded(const Job& job, bool ok, const QByteArray& body, int requests, bool silent) {

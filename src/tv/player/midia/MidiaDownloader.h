@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tv/player/ServerBackOff.h"
+#include "tv/player/midia/ThroughputMeter.h"
 
 #include <QHash>
 #include <QList>
@@ -73,6 +74,8 @@ public:
     // No piece has arrived for OUTAGE_MS while jobs ran.
     bool outage() const { return m_outage; }
     const ServerBackOff& backOff() const { return m_backOff; }
+    // How fast the link brought the pieces, over every epoch: the link stays when the format changes.
+    const ThroughputMeter& throughput() const { return m_throughput; }
 
 signals:
     // For tests and the tool: a job of the current epoch ended without its piece.
@@ -92,6 +95,8 @@ private:
     void runNextJob(quint64 wakeGeneration);
     void startJob(const Job& job);
     void abortOldJobs();
+    // A progress report of a job that has received `received` bytes so far (-1: none yet).
+    void measure(qint64& received, qint64 loaded);
     void jobEnded(const Job& job, bool ok, const QByteArray& body, int requests, bool silent);
     qint64 retryWaitMs(qint64 now) const;
     void pieceArrived();
@@ -118,6 +123,7 @@ private:
     // next probe may go.
     bool m_lastFailureSilent = false;
     qint64 m_silentRetryAtMs = 0;
+    ThroughputMeter m_throughput;
     Timer* m_outageTimer = nullptr;
     bool m_outage = false;
 };
