@@ -229,6 +229,14 @@ void PlayerBase::controlInUse(const QString& control, bool inUse) {
         refreshBarStatus();
 }
 
+void PlayerBase::setDebugVisible(bool visible) {
+    if (m_debugVisible == visible)
+        return;
+    m_debugVisible = visible;
+    emit debugVisibleChanged();
+    refreshStatus();
+}
+
 void PlayerBase::refreshBarStatus() {
     setBarraVisible(true);
     if (!m_barraTimer)

@@ -43,6 +43,9 @@ class PlayerBase : public QObject {
     // its own.
     Q_PROPERTY(QString lb_nome READ lb_nome NOTIFY nomeChanged)
 
+    // The statistics overlay (lb_debug of each kind), toggled by a double tap on the information bar.
+    Q_PROPERTY(bool debugVisible READ debugVisible WRITE setDebugVisible NOTIFY debugVisibleChanged)
+
     // Viewing reports sent by this player.
     Q_PROPERTY(int keepalives READ keepalives NOTIFY countsChanged)
     // The pointer over the player is hidden: it has not moved for a while during playback.
@@ -121,6 +124,9 @@ public:
     // A status text without the ring says what went wrong and that nothing plays.
     bool errorShown() const { return !m_info.isEmpty() && m_loadingMode == LoadingMode::Hidden; }
     int keepalives() const { return m_keepalives; }
+    bool debugVisible() const { return m_debugVisible; }
+    // Shown, the statistics are read at once and then with every refresh.
+    void setDebugVisible(bool visible);
     // The number this viewing reports itself under, drawn at its start (0 before).
     qint64 nr_maquina() const { return m_nrMaquina; }
 
@@ -136,6 +142,7 @@ signals:
     void barraVisibleChanged();
     void nomeChanged();
     void countsChanged();
+    void debugVisibleChanged();
     void cursorHiddenChanged();
 
 protected:
@@ -230,6 +237,7 @@ private:
     double m_aspect = 16.0 / 9.0;
     bool m_barraVisible = true;
     int m_keepalives = 0;
+    bool m_debugVisible = false;
     std::unique_ptr<FLVConverter> m_flvConverter;
     PointerIdle* m_pointer = nullptr;
     double m_playerVolume = 1.0;

@@ -574,14 +574,6 @@ void PlayerCanal::setSignal(bool visible, int level, bool degraded) {
     emit signalChanged();
 }
 
-void PlayerCanal::setDebugVisible(bool visible) {
-    if (m_debugVisible == visible)
-        return;
-    m_debugVisible = visible;
-    emit debugVisibleChanged();
-    refreshStatus();
-}
-
 std::optional<QDateTime> PlayerCanal::clockValue() const {
     std::optional<qint64> lastTimestamp;
     if (lastAddedPiece && std::isfinite(lastAddedPiece->timestamp))
@@ -607,7 +599,7 @@ QString PlayerCanal::statistics() const {
 void PlayerCanal::refreshStatus() {
     if (!m_stream)
         return;
-    if (m_debugVisible)
+    if (debugVisible())
         m_debug = statistics();
     m_loadingPercent = bufferFill();
     const std::optional<QDateTime> date = clockValue();

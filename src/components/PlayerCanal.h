@@ -52,7 +52,6 @@ class PlayerCanal : public PlayerBase {
     Q_PROPERTY(int actualBitrate READ actualBitrate NOTIFY signalChanged)
 
     // Statistics overlay: shown or not (double tap on the information bar) and its seven lines.
-    Q_PROPERTY(bool debugVisible READ debugVisible WRITE setDebugVisible NOTIFY debugVisibleChanged)
     Q_PROPERTY(QString lb_debug READ lb_debug NOTIFY refreshed)
 
     // Counts of this player's life, for the statistics and the viewing report.
@@ -114,8 +113,6 @@ public:
     bool signalDegraded() const { return m_signalDegraded; }
     int nominalBitrate() const { return nominalBitrateValue; }
     int actualBitrate() const { return actualBitrateValue; }
-    bool debugVisible() const { return m_debugVisible; }
-    void setDebugVisible(bool visible);
     QString lb_debug() const { return m_debug; }
     int stalls() const { return m_stalls; }
     int reconnects() const { return m_reconnects; }
@@ -141,7 +138,6 @@ signals:
     void midiaChanged();
     void isPlayingChanged();
     void signalChanged();
-    void debugVisibleChanged();
     // Not for the screen: the head piece was appended (after its settle wait the picture comes).
     void headPieceAppended();
 
@@ -216,7 +212,6 @@ private:
     bool m_signalVisible = false;
     int m_signalLevel = -1; // cleared
     bool m_signalDegraded = false;
-    bool m_debugVisible = false;
     QString m_debug;
     int m_stalls = 0;
     int m_reconnects = 0;

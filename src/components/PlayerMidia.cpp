@@ -5,6 +5,7 @@
 #include "platform/time/Timer.h"
 #include "platform/video/VideoConnection.h"
 #include "tv/player/HttpGetter.h"
+#include "util/DadosLocais.h"
 #include "util/PosicoesMidia.h"
 
 #include <QTextStream>
@@ -48,7 +49,17 @@ QStringList PlayerMidia::dl_formato() const {
     if (m_midia)
         for (const MidiaStream& stream : m_midia->streams)
             names.append(stream.formato);
+    if (automaticIndex() >= 0)
+        names.append(AUTOMATIC);
     return names;
+}
+
+int PlayerMidia::automaticIndex() const {
+    return m_midia && m_midia->streams.size() > 1 ? int(m_midia->streams.size()) : -1;
+}
+
+double PlayerMidia::estimateKbps() const {
+    return m_pieces->downloader().throughput().kbps();
 }
 
 int PlayerMidia::downloadWorkers() const {
@@ -92,6 +103,8 @@ void PlayerMidia::buscaMidiaResult(const BackendResponsePtr& response) {
     for (int i = 0; i < m_midia->streams.size(); ++i)
         if (m_midia->streams[i].cd_formato_stream == PREFERRED_FORMAT)
             m_chosenIndex = i;
+    if (m_remembersAutomatic && DadosLocais::retornar(AUTOMATIC_KEY).toString() == QLatin1String("true"))
+        startAutomaticChoice();
     emit midiaChanged();
     takeUpPosition();
     reloadFormato();
@@ -100,9 +113,20 @@ void PlayerMidia::buscaMidiaResult(const BackendResponsePtr& response) {
 // --- opening a stream
 
 void PlayerMidia::dl_formato_change(int index) {
-    if (!m_midia || index < 0 || index >= m_midia->streams.size() || index == m_chosenIndex)
+    if (!m_midia || index < 0)
+        return;
+    if (index == automaticIndex())
+        return chooseAutomatically(true);
+    if (index >= m_midia->streams.size())
+        return;
+    chooseAutomatically(false);
+    if (index == m_chosenIndex)
         return;
     m_chosenIndex = index;
+    goOnInChosenFormat();
+}
+
+void PlayerMidia::goOnInChosenFormat() {
     TimeSource::instance().callLater(this, FORMAT_DELAY_MS, [this] {
         if (m_killed)
             return;
@@ -443,6 +467,7 @@ void PlayerMidia::hs_time_change(double seconds) {
         return;
     emit seekAsked(seconds);
     m_pendingSeek = seconds;
+    m_autoRule.sought();
     setEnded(false);
     showStartOver(false);
     m_stream->seek(seconds);
@@ -576,7 +601,85 @@ void PlayerMidia::refreshStatus() {
         m_sliderMaximum = std::isfinite(m_midia->duracao) ? m_midia->duracao : 0;
         m_sliderValue = m_elapsed;
     }
+    if (debugVisible())
+        m_debug = statistics();
     emit statusRefreshed();
+    followThroughput();
+}
+
+QString PlayerMidia::statistics() const {
+    const QString how = m_automatic ? QStringLiteral(" (automático)") : QString();
+    return QStringList{
+        QStringLiteral("Formato: ") + m_formato->formato + how,
+        QStringLiteral("Bitrate: ") + QString::number(m_formato->bitrate) + QStringLiteral("kbps"),
+        QStringLiteral("Internet: ") + QString::number(qRound(estimateKbps())) + QStringLiteral("kbps"),
+        QStringLiteral("ActBuffer: ") + QString::number(m_stream->bufferLength(), 'f', 1),
+        QStringLiteral("Trocas: ") + QString::number(m_switchesUp) + QStringLiteral(" para cima, ") +
+            QString::number(m_switchesDown) + QStringLiteral(" para baixo"),
+        QStringLiteral("Fase: ") + phaseName(phase())}
+        .join(QLatin1Char('\n'));
+}
+
+// --- the automatic format
+
+void PlayerMidia::chooseAutomatically(bool on) {
+    if (on == m_automatic)
+        return;
+    if (on)
+        startAutomaticChoice();
+    else
+        m_automatic = false;
+    if (m_remembersAutomatic)
+        DadosLocais::gravar(AUTOMATIC_KEY, on ? QStringLiteral("true") : QStringLiteral("false"));
+    emit formatoChanged();
+}
+
+// The first stream is the lowest: it plays on any link, and the estimate of the first pieces says how
+// far up to go. Chosen while a stream plays, the one playing stays until the rule moves.
+void PlayerMidia::startAutomaticChoice() {
+    m_automatic = true;
+    QList<int> bitrates;
+    for (const MidiaStream& stream : m_midia->streams)
+        bitrates.append(stream.bitrate);
+    m_autoRule.setBitrates(bitrates);
+    if (!m_formato)
+        m_chosenIndex = m_autoRule.startIndex();
+}
+
+void PlayerMidia::followThroughput() {
+    if (!m_automatic || !m_formato || !m_isPlaying || m_ended || m_startAt > 0)
+        return;
+    const int index = m_autoRule.decide(m_formatoIndex, situationNow());
+
+    if (index >= 0 && index != m_formatoIndex)
+        switchFormat(index);
+}
+
+AutoFormatRule::Situation PlayerMidia::situationNow() const {
+    const ThroughputMeter& throughput = m_pieces->downloader().throughput();
+    AutoFormatRule::Situation situation;
+    situation.nowMs = TimeSource::instance().elapsedMs();
+    situation.hasEstimate = throughput.hasEstimate();
+    situation.estimateKbps = throughput.kbps();
+    situation.bufferSeconds = m_stream->bufferLength();
+    situation.minBufferTime = m_formato->minBufferTime;
+    situation.medBufferTime = m_formato->medBufferTime;
+    const int pieces = m_formato->pieceCount();
+    situation.pieceSeconds = pieces > 0 && std::isfinite(m_midia->duracao) ? m_midia->duracao / pieces : 0;
+    situation.seeking = m_pendingSeek.has_value();
+    return situation;
+}
+
+// As a choice in the list: the new stream goes on from the time playing.
+void PlayerMidia::switchFormat(int index) {
+    if (m_midia->streams.at(index).bitrate > m_formato->bitrate)
+        ++m_switchesUp;
+    else
+        ++m_switchesDown;
+    m_autoRule.switched(TimeSource::instance().elapsedMs());
+    m_chosenIndex = index;
+    emit countsChanged();
+    goOnInChosenFormat();
 }
 
 // --- the buffer marks and the status ring

@@ -3,6 +3,7 @@
 #include "components/PlayerBase.h"
 #include "platform/video/VideoStream.h"
 #include "tv/player/KeepAlive.h"
+#include "tv/player/midia/AutoFormatRule.h"
 #include "tv/player/midia/Midia.h"
 #include "tv/player/midia/MidiaPieceSource.h"
 
@@ -62,10 +63,14 @@ class PlayerMidia : public PlayerBase {
     // went on where the viewer had left it, until the viewer seeks
     Q_PROPERTY(bool bu_comecarInicio_visible READ bu_comecarInicio_visible NOTIFY startOverChanged)
 
-    // --- format list (dl_formato): the streams' `formato` texts, the chosen one, enabled state
+    // --- format list (dl_formato): the streams' `formato` texts, then AUTOMATIC when there is more
+    // than one; the chosen entry (AUTOMATIC's while the player chooses), enabled state
     Q_PROPERTY(QStringList dl_formato READ dl_formato NOTIFY midiaChanged)
     Q_PROPERTY(int formatoIndex READ formatoIndex NOTIFY formatoChanged)
     Q_PROPERTY(bool dl_formato_enabled READ dl_formato_enabled NOTIFY formatListEnabledChanged)
+    // The statistics overlay's text while it is shown: the buffer, the format in use, how it was
+    // chosen, the throughput estimate, the phase.
+    Q_PROPERTY(QString lb_debug READ lb_debug NOTIFY statusRefreshed)
 
     // --- time slider (hs_time) and time labels (lb_tempo, lb_duracao as seconds)
     Q_PROPERTY(double hs_time_minimum READ hs_time_minimum NOTIFY statusRefreshed)
@@ -100,6 +105,10 @@ public:
     static constexpr qint64 DEFAULT_MEMORY_BUDGET = 128LL * 1024 * 1024;
     // The preferred format code: 0, which nothing changes.
     static constexpr int PREFERRED_FORMAT = 0;
+    // The format list's last entry, where there is a choice: the player chooses from the throughput.
+    static inline const QString AUTOMATIC = QStringLiteral("Automático");
+    // The settings store key that keeps whether the viewer left the choice to the player ("true").
+    static inline const QString AUTOMATIC_KEY = QStringLiteral("formatoAutomatico");
 
     explicit PlayerMidia(QObject* parent = nullptr);
     ~PlayerMidia() override;
@@ -151,7 +160,18 @@ public:
     bool bu_comecarInicio_visible() const { return m_startOverVisible; }
     Phase phase() const override;
     QStringList dl_formato() const;
-    int formatoIndex() const { return m_formatoIndex; }
+    // The list entry chosen: the stream's, or AUTOMATIC's while the player chooses.
+    int formatoIndex() const { return m_automatic ? automaticIndex() : m_formatoIndex; }
+    // The stream in use, whoever chose it.
+    int streamIndex() const { return m_formatoIndex; }
+    bool automatic() const { return m_automatic; }
+    // AUTOMATIC's entry in the list, or -1 when the medium has one format only.
+    int automaticIndex() const;
+    int switchesUp() const { return m_switchesUp; }
+    int switchesDown() const { return m_switchesDown; }
+    // The throughput the pieces came at, kbit/s (0 until measured).
+    double estimateKbps() const;
+    QString lb_debug() const { return m_debug; }
     bool dl_formato_enabled() const { return m_formatListEnabled; }
     double hs_time_minimum() const { return 0; }
     double hs_time_maximum() const { return m_sliderMaximum; }
@@ -186,6 +206,9 @@ public:
     // pauses or leaves, and taken up when the medium is opened again: the player screen's viewings
     // do, the tool's measured ones do not.
     void setKeepsPosition(bool keeps) { m_keepsPosition = keeps; }
+    // Whether the choice of AUTOMATIC is read from and kept in the settings store: the player
+    // screen's viewings do, the tool's (which say what they want) do not.
+    void setRemembersAutomatic(bool remembers) { m_remembersAutomatic = remembers; }
 
 signals:
     void statusRefreshed();
@@ -248,6 +271,14 @@ private:
     void takeUpPosition();
     void rememberPosition();
     void setFormatListEnabled(bool enabled);
+    // The chosen stream opened FORMAT_DELAY_MS later, going on from the time playing.
+    void goOnInChosenFormat();
+    void chooseAutomatically(bool on);
+    void startAutomaticChoice();
+    void followThroughput();
+    AutoFormatRule::Situation situationNow() const;
+    void switchFormat(int index);
+    QString statistics() const;
     void keepWithinBudget();
 
     static inline qint64 s_memoryBudget = DEFAULT_MEMORY_BUDGET;
@@ -269,6 +300,12 @@ private:
     double m_startAt = 0;
     std::optional<double> m_pendingSeek;
     bool m_keepsPosition = false;
+    bool m_remembersAutomatic = false;
+    bool m_automatic = false;
+    AutoFormatRule m_autoRule;
+    int m_switchesUp = 0;
+    int m_switchesDown = 0;
+    QString m_debug;
     // The opening stream goes on where the viewer left the medium last time.
     bool m_resuming = false;
     bool m_startOverVisible = false;

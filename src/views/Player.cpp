@@ -15,6 +15,7 @@ namespace {
 PlayerMidia* newPlayerMidia() {
     auto* player = new PlayerMidia();
     player->setKeepsPosition(true);
+    player->setRemembersAutomatic(true);
     return player;
 }
 } // namespace

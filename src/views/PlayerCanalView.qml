@@ -10,8 +10,6 @@ import MerovanTV.Views
 PlayerFrame {
     id: root
 
-    onInfoDoubleTapped: if (root.player) root.player.debugVisible = !root.player.debugVisible
-
     infoData: Column {
         anchors.verticalCenter: parent.verticalCenter
         width: parent.width
@@ -113,26 +111,6 @@ PlayerFrame {
                 ef_midiaName.complete()
             root.newMidiaName = root.player.lb_midia
             ef_midiaName.start()
-        }
-    }
-
-    Rectangle {
-        objectName: "gr_debug"
-        x: 12
-        y: root.barHeight + 12
-        width: lb_debug.implicitWidth + 20
-        height: lb_debug.implicitHeight + 16
-        visible: root.player !== null && root.player.debugVisible
-        color: "#c0000000"
-        radius: 4
-        Label {
-            id: lb_debug
-            objectName: "lb_debug"
-            anchors.centerIn: parent
-            text: root.player ? root.player.lb_debug : ""
-            color: "#e0e0e0"
-            font.pixelSize: 13
-            font.family: "monospace"
         }
     }
 }

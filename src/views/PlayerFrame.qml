@@ -23,6 +23,7 @@ Item {
 
     signal backClick()
     signal infoDoubleTapped()
+    onInfoDoubleTapped: if (frame.player) frame.player.debugVisible = !frame.player.debugVisible
     signal videoDoubleClicked()
 
     readonly property int cursorShape: frame.player && frame.player.cursorHidden ? Qt.BlankCursor : Qt.ArrowCursor
@@ -175,6 +176,27 @@ Item {
             anchors.right: parent.right
             anchors.rightMargin: 12
             height: parent.height
+        }
+    }
+
+    // The statistics overlay, toggled by a double tap on the information bar.
+    Rectangle {
+        objectName: "gr_debug"
+        x: 12
+        y: frame.barHeight + 12
+        width: lb_debug.implicitWidth + 20
+        height: lb_debug.implicitHeight + 16
+        visible: frame.player !== null && frame.player.debugVisible
+        color: "#c0000000"
+        radius: 4
+        Label {
+            id: lb_debug
+            objectName: "lb_debug"
+            anchors.centerIn: parent
+            text: frame.player ? frame.player.lb_debug : ""
+            color: "#e0e0e0"
+            font.pixelSize: 13
+            font.family: "monospace"
         }
     }
 

@@ -169,11 +169,12 @@ void TestAutoFormat::goesDownAtOnce() {
 void TestAutoFormat::goesUpOnlyAfterTheHoldWithAFullBuffer() {
     AutoFormatRule r = rule();
     r.switched(0);
-    // A fast link, but the buffer is not yet at medBufferTime: no hold starts.
-    QCOMPARE(r.decide(1, at(2000, 3000, 8)), -1);
-    QCOMPARE(r.decide(1, at(12000, 3000, 9.9)), -1);
-    // The buffer reaches it at 13 s: the hold runs from there for 10 s.
-    QCOMPARE(r.decide(1, at(13000, 3000, 10)), -1);
+    // A fast link, but the buffer is more than a piece (2 s) under medBufferTime: no hold starts.
+    QCOMPARE(r.decide(1, at(2000, 3000, 6)), -1);
+    QCOMPARE(r.decide(1, at(12000, 3000, 7.9)), -1);
+    // The buffer is kept full from 13 s (the player tops it up a piece at a time): the hold runs from
+    // there for 10 s.
+    QCOMPARE(r.decide(1, at(13000, 3000, 8)), -1);
     QCOMPARE(r.decide(1, at(22999, 3000, 11)), -1);
     QCOMPARE(r.decide(1, at(23000, 3000, 11)), 2);
 

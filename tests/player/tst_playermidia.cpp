@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QThread>
 #include <QtEndian>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -34,6 +35,8 @@ struct Config {
     int maxBufferSize = 4000000;
     int lowPriorityDownloadSpeed = 2000;
     QStringList servers{QStringLiteral("http://content/srv1vod"), QStringLiteral("http://content/srv2vod")};
+    // Each stream's nominal bitrate (kbit/s), in order; none without.
+    QList<int> bitrates;
 };
 
 mediagen::Options smallMedia(int seconds) {
@@ -97,6 +100,8 @@ QString streamXml(const OnDemandStream& stream, int formato, const Config& confi
                       .arg(formato + 1)
                       .arg(stream.hasVideo() ? "V" : "A") +
                   attribute("filenumber", stream.fileNumber());
+    if (formato < config.bitrates.size())
+        xml += attribute("bitrate", config.bitrates[formato]);
     if (stream.model() == OnDemandStream::Model::Mp4) {
         xml += QStringLiteral(">");
         for (const OnDemandStream::Mp4Piece& piece : stream.mp4Pieces())
@@ -141,6 +146,9 @@ private slots:
     void formatChangeWhileTwoDownloadsRun();
     void formatChangeGoesOnFromTheTimePlaying_data();
     void formatChangeGoesOnFromTheTimePlaying();
+    void automaticEntryKeptInTheStore();
+    void automaticChoiceFollowsTheLink_data();
+    void automaticChoiceFollowsTheLink();
     void placeKeptWhenPausedAndLeft();
     void placeTakenUp_data();
     void placeTakenUp();
@@ -163,7 +171,8 @@ private:
     // The medium the backend describes: its streams, served by answer().
     void describe(const QList<OnDemandStream>& streams, const Config& config = {}, int duracao = -1);
     // keepsPosition: as the player screen's viewings, with the place in the medium kept in the store.
-    std::unique_ptr<PlayerMidia> start(bool keepsPosition = false);
+    // remembersAutomatic: the automatic choice read from and kept in the store, as on the screen.
+    std::unique_ptr<PlayerMidia> start(bool keepsPosition = false, bool remembersAutomatic = false);
     void run(qint64 ms);
     // Runs until pred holds; false after maxMs of the manual clock.
     bool runUntil(const std::function<bool()>& pred, qint64 maxMs = 60000);
@@ -171,6 +180,7 @@ private:
     bool waitReal(const std::function<bool()>& pred, int maxMs = 5000);
     // Answers the open piece requests (all, or the one of piece).
     void answer(int onlyPiece = -1);
+    void answer(ScriptedReply* request);
     // For ms, every request of piece `failing` (of every piece when -1) is answered 500 as soon as it
     // is made, the others as the content servers would; answers how many failed.
     int failPiecesFor(qint64 ms, int failing = -1);
@@ -232,10 +242,11 @@ void TestPlayerMidia::describe(const QList<OnDemandStream>& streams, const Confi
     m_backend->queue(CaptureServer::Behaviour::Answer, reply(xml + QStringLiteral("</midia>")));
 }
 
-std::unique_ptr<PlayerMidia> TestPlayerMidia::start(bool keepsPosition) {
+std::unique_ptr<PlayerMidia> TestPlayerMidia::start(bool keepsPosition, bool remembersAutomatic) {
     auto player = std::make_unique<PlayerMidia>();
     player->setHeadless(true);
     player->setKeepsPosition(keepsPosition);
+    player->setRemembersAutomatic(remembersAutomatic);
     m_player = player.get();
     player->tocaCodigo(QStringLiteral("201"));
     [&] {
@@ -306,22 +317,22 @@ int TestPlayerMidia::pieceOf(const ScriptedReply* reply) const {
 }
 
 void TestPlayerMidia::answer(int onlyPiece) {
-    for (ScriptedReply* request : m_http->open()) {
-        const int piece = pieceOf(request);
-        if (onlyPiece >= 0 && piece != onlyPiece)
-            continue;
-        const OnDemandStream* stream = streamOf(request);
-        std::optional<QByteArray> body;
-        if (stream && stream->model() == OnDemandStream::Model::Flv)
-            body = stream->flvPiece(piece);
-        else if (stream && piece >= 0)
-            body = stream->mp4Piece(stream->mp4Pieces()[piece].start, stream->mp4Pieces()[piece].size);
-        if (!body) {
-            request->answer(404);
-            continue;
-        }
-        request->answer(200, m_alter ? m_alter(piece, *body) : *body);
-    }
+    for (ScriptedReply* request : m_http->open())
+        if (onlyPiece < 0 || pieceOf(request) == onlyPiece)
+            answer(request);
+}
+
+void TestPlayerMidia::answer(ScriptedReply* request) {
+    const int piece = pieceOf(request);
+    const OnDemandStream* stream = streamOf(request);
+    std::optional<QByteArray> body;
+    if (stream && stream->model() == OnDemandStream::Model::Flv)
+        body = stream->flvPiece(piece);
+    else if (stream && piece >= 0)
+        body = stream->mp4Piece(stream->mp4Pieces()[piece].start, stream->mp4Pieces()[piece].size);
+    if (!body)
+        return request->answer(404);
+    request->answer(200, m_alter ? m_alter(piece, *body) : *body);
 }
 
 QList<int> TestPlayerMidia::openPieces() const {
@@ -572,8 +583,14 @@ void TestPlayerMidia::formatChangeWhileTwoDownloadsRun() {
     player->dl_formato_change(1);
     run(PlayerMidia::FORMAT_DELAY_MS);
     QCOMPARE(player->formatoIndex(), 1);
-    // The two old jobs gave up their requests at the change, leaving the link to the new stream.
-    QCOMPARE(m_http->aborted, old);
+    // The two old jobs gave up their requests at the change, leaving the link to the new stream (in
+    // no particular order).
+    auto sorted = [](QList<QUrl> urls) {
+        std::sort(urls.begin(), urls.end(),
+                  [](const QUrl& a, const QUrl& b) { return a.toString() < b.toString(); });
+        return urls;
+    };
+    QCOMPARE(sorted(m_http->aborted), sorted(old));
     QVERIFY(runUntil([&] { return player->stream() != nullptr; }, 1000));
     run(600);
     QCOMPARE(player->downloadWorkers(), 1);
@@ -658,6 +675,122 @@ void TestPlayerMidia::formatChangeGoesOnFromTheTimePlaying() {
     }
     QVERIFY(runUntil([&] { return player->elapsedSeconds() > player->playTimeOffset() + 1; }, 10000));
     QVERIFY(!player->ended());
+}
+
+// "Automático" closes a list of more than one format; choosing it, or a format again, is kept in the
+// store for the viewings of the player screen only.
+void TestPlayerMidia::automaticEntryKeptInTheStore() {
+    describe({flvStream(flvFile(30), 2020, 30000)});
+    auto single = start();
+    QVERIFY(waitReal([&] { return single->midia() != nullptr; }));
+    QCOMPARE(single->dl_formato(), QStringList{"F1"});
+    QCOMPARE(single->automaticIndex(), -1);
+    single->kill();
+
+    Config config;
+    config.bitrates = {900, 300};
+    const QList<OnDemandStream> two{flvStream(flvFile(30), 2020, 30000), flvStream(flvFile(30), 2021, 20000)};
+    for (bool remembers : {true, false}) {
+        DadosLocais::apagar(PlayerMidia::AUTOMATIC_KEY);
+        describe(two, config);
+        auto player = start(false, remembers);
+        QCOMPARE(player->dl_formato(), (QStringList{"F1", "F2", PlayerMidia::AUTOMATIC}));
+        QVERIFY(!player->automatic());
+        QVERIFY(runUntil([&] { return player->hs_time_enabled(); }));
+        player->dl_formato_change(2);
+        QVERIFY(player->automatic());
+        QCOMPARE(player->formatoIndex(), 2);
+        QCOMPARE(DadosLocais::retornar(PlayerMidia::AUTOMATIC_KEY).toString(), remembers ? "true" : "");
+        player->kill();
+
+        // The next medium starts in the automatic choice, on its lowest format, when it was kept.
+        describe(two, config);
+        auto next = start(false, remembers);
+        QCOMPARE(next->automatic(), remembers);
+        QVERIFY(runUntil([&] { return next->formato() != nullptr; }));
+        QCOMPARE(next->streamIndex(), remembers ? 1 : 0);
+        // A format chosen by hand ends the automatic choice, and says so in the store.
+        next->dl_formato_change(0);
+        QVERIFY(!next->automatic());
+        QCOMPARE(DadosLocais::retornar(PlayerMidia::AUTOMATIC_KEY).toString(), remembers ? "false" : "");
+        next->kill();
+    }
+}
+
+void TestPlayerMidia::automaticChoiceFollowsTheLink_data() {
+    QTest::addColumn<int>("linkKbps");
+    QTest::addColumn<bool>("fromTheStart");
+    QTest::addColumn<int>("up");
+    QTest::addColumn<int>("down");
+    // Formats of 900 and 300 kbit/s; each piece's bytes take the link's time to arrive. From the
+    // start (the choice kept in the store) the lowest plays first; chosen later, the format playing.
+    QTest::newRow("fast link, from the start: up to 900") << 4000 << true << 1 << 0;
+    QTest::newRow("slow link, from the start: stays on 300") << 700 << true << 0 << 0;
+    QTest::newRow("slow link, chosen on 900: down to 300") << 700 << false << 0 << 1;
+}
+
+void TestPlayerMidia::automaticChoiceFollowsTheLink() {
+    QFETCH(int, linkKbps);
+    QFETCH(bool, fromTheStart);
+    QFETCH(int, up);
+    QFETCH(int, down);
+    Config config;
+    config.bitrates = {900, 300};
+    config.medBufferTime = 6;
+    describe({flvStream(flvFile(60), 2020, 30000), flvStream(flvFile(60), 2021, 20000)}, config);
+    DadosLocais::gravar(PlayerMidia::AUTOMATIC_KEY, QStringLiteral("true"));
+    m_autoAnswer = false;
+    auto player = start(false, fromTheStart);
+    QCOMPARE(player->automatic(), fromTheStart);
+    if (!fromTheStart)
+        player->dl_formato_change(player->automaticIndex());
+    QSignalSpy seeks(player.get(), &PlayerMidia::seekAsked);
+    // Every request is answered after the time its body takes on the link, with a progress report
+    // when its first bytes come.
+    QHash<ScriptedReply*, qint64> doneAt;
+    double playing = -1;
+    for (qint64 t = 0; t < 40000 && player->switchesUp() + player->switchesDown() == 0; t += 20) {
+        for (ScriptedReply* request : m_http->open()) {
+            if (!doneAt.contains(request)) {
+                doneAt[request] = m_clock->elapsedMs() + 30 * 1000LL * 8 / linkKbps;
+                request->report(1, 30000);
+            }
+        }
+        for (auto it = doneAt.begin(); it != doneAt.end();) {
+            if (!m_http->open().contains(it.key())) {
+                it = doneAt.erase(it); // aborted by the downloader
+            } else if (it.value() <= m_clock->elapsedMs()) {
+                ScriptedReply* request = it.key();
+                it = doneAt.erase(it);
+                answer(request);
+            } else {
+                ++it;
+            }
+        }
+        if (player->isPlaying())
+            playing = player->elapsedSeconds();
+        run(20);
+    }
+    QCOMPARE(player->switchesUp(), up);
+    QCOMPARE(player->switchesDown(), down);
+    QCOMPARE(player->formatoIndex(), player->automaticIndex());
+    QVERIFY(player->estimateKbps() > linkKbps * 0.5);
+    m_autoAnswer = true;
+    if (up + down > 0) {
+        // The switch goes on from the time playing, as a choice in the list does: the new stream's
+        // header first, then a seek there.
+        const int target = up ? 0 : 1;
+        if (playing > 1) {
+            QVERIFY(runUntil([&] { return player->streamIndex() == target && !seeks.isEmpty(); }, 5000));
+            QVERIFY2(
+                std::fabs(seeks.last()[0].toDouble() - playing) < 0.5,
+                qPrintable(QString::number(seeks.last()[0].toDouble()) + " " + QString::number(playing)));
+        }
+        QVERIFY(runUntil(
+            [&] { return player->streamIndex() == target && player->isPlaying() && !player->infoVisible(); },
+            5000));
+        QVERIFY(player->elapsedSeconds() >= playing - 0.5);
+    }
 }
 
 // The viewer's pause and leaving the player keep the place (a long medium, past its first seconds);

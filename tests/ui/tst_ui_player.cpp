@@ -14,6 +14,7 @@
 #include "platform/navigation/ScreenStack.h"
 #include "platform/video/VideoStream.h"
 #include "platform/video/VideoSurface.h"
+#include "util/DadosLocais.h"
 #include "views/Player.h"
 
 #include <QQuickWindow>
@@ -365,13 +366,15 @@ private slots:
         expectPortraitPhone();
     }
 
-    // Medium 202 has two formats: the list opens and a choice plays the other one.
+    // Medium 202 has two formats: the list opens and a choice plays the other one; its last entry
+    // leaves the choice to the player, which the store keeps.
     void midiaChangesFormat() {
         play(QStringLiteral("12"), 3);
         QObject* midia = player();
         waitForPictures();
         QTRY_VERIFY(midia->property("dl_formato_enabled").toBool());
-        QCOMPARE(midia->property("dl_formato").toStringList().size(), 2);
+        QCOMPARE(midia->property("dl_formato").toStringList(),
+                 (QStringList{"Normal", "Econômico", PlayerMidia::AUTOMATIC}));
         QCOMPARE(midia->property("formatoIndex").toInt(), 0);
         showBars();
         QQuickItem* list = ui.item("dl_formato");
@@ -390,6 +393,20 @@ private slots:
         QTRY_VERIFY(!popup->property("visible").toBool());
         QTRY_VERIFY_WITH_TIMEOUT(!midia->property("infoVisible").toBool() && stream() && stream()->time() > 1,
                                  30000);
+
+        showBars();
+        ui.tap(list);
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QQuickItem* automatic = nullptr;
+        QTRY_VERIFY(loader->property("item").value<QQuickItem*>());
+        rows = loader->property("item").value<QQuickItem*>();
+        QMetaObject::invokeMethod(rows, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, automatic), Q_ARG(int, 2));
+        QVERIFY(automatic);
+        ui.tap(automatic);
+        QTRY_COMPARE(midia->property("formatoIndex").toInt(), 2);
+        QCOMPARE(list->property("currentText").toString(), PlayerMidia::AUTOMATIC);
+        QCOMPARE(DadosLocais::retornar(PlayerMidia::AUTOMATIC_KEY).toString(), QStringLiteral("true"));
+        QTRY_VERIFY(!popup->property("visible").toBool());
         ui.key(Qt::Key_Escape);
         QVERIFY(ui.waitForPage("CanalMidia"));
     }

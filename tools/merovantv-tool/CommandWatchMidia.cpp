@@ -1,6 +1,7 @@
-// merovantv-tool watch midia CODE [--backend URL] [--seconds N] [--format CODE] [--seek S@AT]...
+// merovantv-tool watch midia CODE [--backend URL] [--seconds N] [--format CODE|auto] [--seek S@AT]...
 // [--budget MB] [--report]: plays a medium with the real PlayerMidia and engine, headless, for N
-// seconds; --format picks the stream by its format code, --seek S@AT seeks to S seconds once AT
+// seconds; --format picks the stream by its format code, or "auto" leaves the choice to the player
+// (its "Automático" entry), --seek S@AT seeks to S seconds once AT
 // seconds have been watched, --budget sets the memory budget of fetched pieces, and --report prints
 // the viewing's figures.
 #include "StreamFollower.h"
@@ -21,6 +22,12 @@ constexpr int POLL_MS = 5;
 // A picture within this of the time asked for is the one a seek resumes at.
 constexpr double RESUME_WINDOW_S = 5;
 
+// What --format asked for: a format code, the player's own choice, or nothing.
+struct FormatAsk {
+    std::optional<int> code;
+    bool automatic = false;
+};
+
 struct SeekAsk {
     double to = 0;
     double atSeconds = 0;
@@ -40,9 +47,9 @@ std::optional<SeekAsk> seekOf(const QString& text) {
 // plays, the seeks asked for and how long each took to show a picture again.
 class MidiaViewing : public QObject {
 public:
-    MidiaViewing(QList<SeekAsk> seeks, std::optional<int> formatCode)
+    MidiaViewing(QList<SeekAsk> seeks, FormatAsk format)
         : m_follower(m_player, [this](VideoStream& stream) { followStream(stream); }),
-          m_seeks(std::move(seeks)), m_formatCode(formatCode) {
+          m_seeks(std::move(seeks)), m_format(format) {
         m_player.setHeadless(true);
         connect(&m_player, &PlayerMidia::midiaChanged, this, &MidiaViewing::chooseFormat);
         connect(&m_player, &PlayerMidia::pieceAppended, this, [this] {
@@ -85,6 +92,9 @@ private:
         lines.add("pieces_fetched", m_player.piecesFetched());
         lines.add("bytes_held_max", m_bytesHeldMax);
         lines.add("budget_bytes", PlayerMidia::memoryBudget());
+        lines.add("switches_up", m_player.switchesUp());
+        lines.add("switches_down", m_player.switchesDown());
+        lines.add("estimate_kbps", qRound(m_player.estimateKbps()));
         lines.print();
     }
 
@@ -95,14 +105,21 @@ private:
     }
 
     void chooseFormat() {
+        if (m_format.automatic) {
+            if (m_player.automaticIndex() >= 0)
+                m_player.dl_formato_change(m_player.automaticIndex());
+            else
+                QTextStream(stderr) << "one format only: nothing to choose automatically\n";
+            return;
+        }
         const MidiaStream* chosen = nullptr;
         for (const MidiaStream& stream : m_player.midia()->streams)
-            if (m_formatCode && stream.cd_formato_stream == *m_formatCode)
+            if (m_format.code && stream.cd_formato_stream == *m_format.code)
                 chosen = &stream;
         if (chosen)
             m_player.dl_formato_change(int(chosen - m_player.midia()->streams.data()));
-        else if (m_formatCode)
-            QTextStream(stderr) << "no format " << *m_formatCode << "; playing the first\n";
+        else if (m_format.code)
+            QTextStream(stderr) << "no format " << *m_format.code << "; playing the first\n";
     }
 
     void followStream(VideoStream& stream) {
@@ -146,9 +163,9 @@ private:
         // The end pauses and says so; a seek's own pause does neither.
         if (m_player.ended() && m_seekAskedMs < 0)
             m_ended = true;
-        if (m_player.formatoIndex() != m_lastFormat && m_lastFormat >= 0 && m_joinMs >= 0)
+        if (m_player.streamIndex() != m_lastFormat && m_lastFormat >= 0 && m_joinMs >= 0)
             ++m_switches;
-        m_lastFormat = m_player.formatoIndex();
+        m_lastFormat = m_player.streamIndex();
         askNextSeek();
     }
 
@@ -168,7 +185,7 @@ private:
     PlayerMidia m_player;
     StreamFollower m_follower;
     QList<SeekAsk> m_seeks;
-    std::optional<int> m_formatCode;
+    FormatAsk m_format;
     QTimer m_poll;
     qint64 m_startMs = 0;
     qint64 m_joinMs = -1;
@@ -190,7 +207,7 @@ private:
 
 int watchMidia(const Watch::Options& options) {
     QList<SeekAsk> seeks;
-    std::optional<int> formatCode;
+    FormatAsk format;
     for (const auto& [name, value] : options.extra) {
         if (name == QLatin1String("--seek")) {
             const std::optional<SeekAsk> ask = seekOf(value);
@@ -207,9 +224,11 @@ int watchMidia(const Watch::Options& options) {
                 return 2;
             }
             PlayerMidia::setMemoryBudget(qint64(megabytes * 1024 * 1024));
+        } else if (name == QLatin1String("--format") && value == QLatin1String("auto")) {
+            format.automatic = true;
         } else if (name == QLatin1String("--format")) {
             bool ok = false;
-            formatCode = value.toInt(&ok);
+            format.code = value.toInt(&ok);
             if (!ok) {
                 QTextStream(stderr) << "bad --format " << value << "\n";
                 return 2;
@@ -222,7 +241,7 @@ int watchMidia(const Watch::Options& options) {
     return Watch::runHeadless(
         options,
         [&] {
-            viewing = std::make_unique<MidiaViewing>(seeks, formatCode);
+            viewing = std::make_unique<MidiaViewing>(seeks, format);
             viewing->begin(options.code);
         },
         [&] { return viewing->end(options.report); });
@@ -230,7 +249,7 @@ int watchMidia(const Watch::Options& options) {
 
 const Watch::Kind::Register
     reg("midia",
-        "watch midia CODE [--backend URL] [--seconds N] [--format CODE] "
+        "watch midia CODE [--backend URL] [--seconds N] [--format CODE|auto] "
         "[--seek S@AT]... [--budget MB] [--report]",
         {QStringLiteral("--format"), QStringLiteral("--seek"), QStringLiteral("--budget")}, watchMidia);
 } // namespace

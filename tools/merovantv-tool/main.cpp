@@ -45,13 +45,15 @@ const CommandHelp HELP[] = {
              "key: value lines."},
     {"watch", "Plays a live channel (canal CODE) or an on-demand medium (midia CODE) headless with the\n"
               "client's own player and video engine, against --backend URL, for --seconds N (30).\n"
-              "For media, --format CODE picks the stream, --seek S@AT seeks to S seconds once AT seconds\n"
+              "For media, --format CODE picks the stream (auto: the player chooses from the measured\n"
+              "throughput), --seek S@AT seeks to S seconds once AT seconds\n"
               "have been watched (repeatable), --budget MB bounds the fetched pieces held. --report\n"
               "prints the viewing's figures as name: value lines (join_ms, floor_ms, frames, stalls,\n"
               "rebuffer_ms, reconnects, switches, keepalives, peak_rss_kb, loop_held_ms (the longest\n"
               "time the event loop was held), piece_requests, piece_requests_by_server, status; for\n"
               "channels also join_steps, when each phase of the join began; for media also seeks,\n"
-              "seek_resume_ms, ended, pieces_fetched). Exit status 0 when it played\n"
+              "seek_resume_ms, ended, pieces_fetched, switches_up, switches_down, estimate_kbps). Exit\n"
+              "status 0 when it played\n"
               "and ended without an error text, 1 otherwise."},
     {"help", "Lists the commands, or explains COMMAND."},
 };

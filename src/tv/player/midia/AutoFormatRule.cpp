@@ -59,7 +59,10 @@ bool AutoFormatRule::bufferFellLow(const Situation& situation) {
 }
 
 bool AutoFormatRule::holdsUp(int current, int fitting, const Situation& situation) {
-    if (bitrate(fitting) <= bitrate(current) || situation.bufferSeconds < situation.medBufferTime) {
+    // The player tops the buffer up to medBufferTime a piece at a time, so a buffer kept full sits
+    // between one piece under it and the mark.
+    const bool bufferFull = situation.bufferSeconds + situation.pieceSeconds >= situation.medBufferTime;
+    if (bitrate(fitting) <= bitrate(current) || !bufferFull) {
         m_upSinceMs = -1;
         return false;
     }
@@ -74,6 +77,10 @@ bool AutoFormatRule::holdsUp(int current, int fitting, const Situation& situatio
 
 void AutoFormatRule::switched(qint64 nowMs) {
     m_lastSwitchMs = nowMs;
+    sought();
+}
+
+void AutoFormatRule::sought() {
     m_upSinceMs = -1;
     m_bufferFilled = false;
 }

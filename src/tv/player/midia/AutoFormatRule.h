@@ -8,7 +8,8 @@
 // The target is the highest format whose bitrate with a quarter of headroom fits the throughput
 // estimate (the lowest when none fits). Down is at once: when the estimate falls below the bitrate of
 // the format in use, or when the buffer, after it had filled, falls under minBufferTime plus one piece.
-// Up is with care: only while the buffer holds at least medBufferTime and a higher target has held for
+// Up is with care: only while the buffer is kept full (at medBufferTime, less the piece the player is
+// about to add) and a higher target has held for
 // UP_HOLD_MS, and then to the lowest target seen in that time. Never two switches within MIN_SWITCH_GAP_MS,
 // never during a seek, never without an estimate. The rule only answers; the player makes the switch and
 // tells it (switched).
@@ -40,6 +41,9 @@ public:
     // The player switched (or started, or sought) at nowMs: the gap and the hold count from here, and
     // the buffer has to fill again before its fall counts.
     void switched(qint64 nowMs);
+    // The player sought: the buffer fills again from nothing, which is no fall, and the hold starts
+    // again; the gap since the last switch stays.
+    void sought();
 
 private:
     int bitrate(int index) const { return m_bitrates.value(index); }
