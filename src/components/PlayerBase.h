@@ -28,6 +28,8 @@ class PlayerBase : public QObject {
     Q_PROPERTY(QString lb_info READ lb_info NOTIFY infoChanged)
     Q_PROPERTY(LoadingMode loadingMode READ loadingMode NOTIFY infoChanged)
     Q_PROPERTY(bool infoVisible READ infoVisible NOTIFY infoChanged)
+    // The status is an error (a screen reader hears it as an alert), not a wait.
+    Q_PROPERTY(bool errorShown READ errorShown NOTIFY infoChanged)
     Q_PROPERTY(double videoOpacity READ videoOpacity NOTIFY infoChanged)
     Q_PROPERTY(QColor fillColor READ fillColor NOTIFY infoChanged)
 

@@ -1,9 +1,12 @@
 import QtQuick
 import QtQuick.Controls
+import MerovanTV.Components
 
 // The look of the players' buttons: the states up, over, down and disabled (drawn at half opacity),
 // in greys; a selected toggle button (PlayerToggleButton) takes the same states "AndSelected" in a blue
-// tint, so that on and off can be told apart. The label is never tinted.
+// tint, so that on and off can be told apart. The label is never tinted. Tab reaches it but a tap does
+// not take the focus (the player's keys keep acting on the picture); Enter and Space press it. An
+// icon-only button shows its name as a tooltip.
 AbstractButton {
     id: button
 
@@ -23,7 +26,14 @@ AbstractButton {
     implicitHeight: Math.max(21, content.implicitHeight + 8)
     opacity: enabled ? 1 : 0.5
     hoverEnabled: true
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+
+    FocusFrame {}
+    IconToolTip {
+        shown: button.text === ""
+    }
 
     background: Rectangle {
         objectName: "face"

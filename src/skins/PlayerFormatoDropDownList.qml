@@ -3,7 +3,10 @@ import QtQuick.Controls
 
 // The look of the media format list: an open button and a label showing the selection; the states
 // normal (closed), open and disabled (half opacity). The drop-down list and its scroller are made when
-// it opens and dropped when it closes. It opens upwards, from the controls bar at the bottom.
+// it opens and dropped when it closes. It opens upwards, from the controls bar at the bottom. Tab
+// reaches it, a tap does not focus it; Enter, Space and the up and down arrows open it (a format is
+// chosen in the open list, never by a key on the closed one: each change restarts the download), where
+// the arrows move, Enter or Space chooses and Escape closes.
 ComboBox {
     id: list
 
@@ -35,7 +38,22 @@ ComboBox {
         font.pixelSize: 14
     }
     opacity: enabled ? 1 : 0.5
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
+    Keys.onReturnPressed: popup.open()
+    Keys.onEnterPressed: popup.open()
+    Keys.onUpPressed: popup.open()
+    Keys.onDownPressed: popup.open()
+
+    FocusFrame {}
+
+    // The highlighted entry, chosen from the open list by a key: reported as a tap on it is (the owner
+    // binds currentIndex to what it then plays).
+    function choose() {
+        const index = list.highlightedIndex
+        list.popup.close()
+        if (index >= 0)
+            list.activated(index)
+    }
 
     background: Rectangle {
         radius: 4
@@ -77,12 +95,18 @@ ComboBox {
         }
     }
     delegate: ItemDelegate {
+        id: entry
         required property int index
         width: ListView.view ? ListView.view.width : list.width
         height: 36
+        text: list.textAt(index)
         highlighted: list.highlightedIndex === index
+        Accessible.role: Accessible.ListItem
+        Accessible.name: text
+        Accessible.selected: list.currentIndex === index
         contentItem: Label {
-            text: list.textAt(index)
+            text: entry.text
+            Accessible.ignored: true
             color: "white"
             font.pixelSize: 14
             verticalAlignment: Text.AlignVCenter
@@ -100,10 +124,20 @@ ComboBox {
             color: "#202020"
             border.color: "#5a5a5a"
         }
+        // The open list takes the keys: the arrows move the highlight, Enter or Space chooses.
         contentItem: Loader {
             active: list.popup.visible
+            focus: true
             sourceComponent: ListView {
                 objectName: "formatList"
+                Accessible.role: Accessible.List
+                Accessible.name: "Formatos"
+                focus: true
+                Keys.onUpPressed: list.decrementCurrentIndex()
+                Keys.onDownPressed: list.incrementCurrentIndex()
+                Keys.onReturnPressed: list.choose()
+                Keys.onEnterPressed: list.choose()
+                Keys.onSpacePressed: list.choose()
                 clip: true
                 model: list.delegateModel
                 currentIndex: list.highlightedIndex

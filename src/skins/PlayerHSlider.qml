@@ -4,12 +4,19 @@ import MerovanTV.Components
 // The look of a SnapHSlider: a track and a thumb drawn as buttons, the states normal and disabled (half
 // opacity), and the data tip above the thumb while it is dragged. Its size does not depend on where
 // the thumb stands. What the owner draws on the track (the buffer marks) goes into track; the owner may
-// write the data tip's text itself (dataTipText).
+// write the data tip's text itself (dataTipText). Tab reaches it while it is enabled; a screen reader
+// hears it as a slider with its value and range (the names Qt reads them by), and valueText, the value
+// as words, as its description; the owner gives its name.
 Item {
     id: root
 
     property SnapHSlider slider
     property string dataTipText: slider ? slider.dataTip : ""
+    property string valueText: ""
+    readonly property real value: slider ? slider.thumbValue : 0
+    readonly property real minimumValue: slider ? slider.minimum : 0
+    readonly property real maximumValue: slider ? slider.maximum : 0
+    readonly property real stepSize: slider ? slider.stepSize : 0
     readonly property alias track: trackFace
     readonly property alias thumb: thumbFace
     readonly property real thumbSize: 18
@@ -19,6 +26,11 @@ Item {
     implicitHeight: Math.max(11, thumbSize)
     enabled: slider ? slider.enabled : false
     opacity: enabled ? 1 : 0.5
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Slider
+    Accessible.description: valueText
+
+    FocusFrame {}
 
     Rectangle {
         id: trackFace

@@ -160,16 +160,30 @@ void Player::player_backClick() {
         stack()->pop();
 }
 
-bool Player::playerKey(int key) {
+bool Player::playerKey(int key, bool controlFocused) {
     if (!active())
         return false;
     Device* display = device();
-    const PlayerKeys::Action action =
-        PlayerKeys::actionOf(key, display->isBackKey(key), !display->phoneSized(), display->fullScreen());
+    const PlayerKeys::Action action = PlayerKeys::actionOf(
+        key, display->isBackKey(key), !display->phoneSized(), display->fullScreen(), controlFocused);
+    if (PlayerKeys::movesFocus(action))
+        return askFocus(action);
     if (!PlayerKeys::run(action, m_videoPlayer, display))
         return false;
     if (m_videoPlayer && PlayerKeys::actsOnPlayer(action))
         m_videoPlayer->userActivity();
+    return true;
+}
+
+// The controls exist only with a player to show.
+bool Player::askFocus(PlayerKeys::Action action) {
+    if (action == PlayerKeys::Action::FocusPicture) {
+        emit pictureFocusAsked();
+        return true;
+    }
+    if (!m_videoPlayer)
+        return false;
+    emit controlsFocusAsked(action == PlayerKeys::Action::FocusControlsBackwards);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/PlayerBase.h"
+#include "views/PlayerKeys.h"
 #include "views/ScreenController.h"
 
 #include <QMetaObject>
@@ -53,15 +54,20 @@ public:
     Q_INVOKABLE void kill();
     // The player's "backClick": leaves, but only while this screen is the active one.
     Q_INVOKABLE void player_backClick();
-    // A key pressed on the page (Qt::Key): whether the player screen took it (PlayerKeys); a key it
-    // leaves goes on to the window (a back key that did not leave full screen goes back).
-    Q_INVOKABLE bool playerKey(int key);
+    // A key pressed on the page (Qt::Key), with the picture or one of the player's controls focused:
+    // whether the player screen took it (PlayerKeys); a key it leaves goes on to the window (a back key
+    // that did not leave full screen goes back). A key that moves the focus asks the page to.
+    Q_INVOKABLE bool playerKey(int key, bool controlFocused = false);
     // A double click on the picture: a desktop's window goes full screen or back (nothing on a phone).
     Q_INVOKABLE void toggleFullScreen();
 
 signals:
     void videoPlayerChanged();
     void rotatingChanged();
+    // The keyboard focus is to go to the first (backwards: the last) of the player's controls, or back
+    // to the picture, where the player's keys act.
+    void controlsFocusAsked(bool backwards);
+    void pictureFocusAsked();
 
 protected:
     void onBuild() override;
@@ -73,6 +79,7 @@ private:
     friend class CoveredPlayer;
 
     void carregaVideo();
+    bool askFocus(PlayerKeys::Action action);
     void onRemove();
     void stopWaitingForOrientation();
     bool entryCovered() const;

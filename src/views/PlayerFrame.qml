@@ -9,7 +9,8 @@ import MerovanTV.Views
 // own controls go into infoData and controlsData. Taps and pointer moves are the player's user activity;
 // over the picture (not over the bars, whose controls it is after) the pointer hides while the player
 // says so. The wheel over the picture sets the sound level, a double
-// click on it asks for full screen (videoDoubleClicked).
+// click on it asks for full screen (videoDoubleClicked). The keyboard reaches the controls with Tab from
+// the picture (focusControls); while one of them has the focus the bars stay, as for a control in use.
 Item {
     id: frame
 
@@ -41,6 +42,26 @@ Item {
     function controlInUse(control, inUse) {
         if (frame.player)
             frame.player.controlInUse(control, inUse)
+    }
+
+    // The keyboard focus on one of the player's controls (in the bars or over the picture).
+    readonly property bool focusInControls: {
+        for (let item = frame.Window.activeFocusItem; item; item = item.parent)
+            if (item === frame)
+                return true
+        return false
+    }
+    onFocusInControlsChanged: frame.controlInUse("keyboardFocus", focusInControls)
+
+    // The focus to the first control of the round, the back control (backwards: to the last). The bars,
+    // perhaps slid away, show from the focus on, and only shown items are in the round.
+    function focusControls(backwards) {
+        vg_voltar.forceActiveFocus(Qt.TabFocusReason)
+        if (!backwards)
+            return
+        const last = vg_voltar.nextItemInFocusChain(false)
+        if (last)
+            last.forceActiveFocus(Qt.BacktabFocusReason)
     }
 
     Rectangle {
@@ -117,6 +138,7 @@ Item {
         percent: frame.player ? frame.player.loadingPercent : 0
         text: frame.player ? frame.player.lb_info : ""
         nome: frame.player ? frame.player.lb_nome : ""
+        error: frame.player !== null && frame.player.errorShown
         maxTextWidth: frame.width - 80
     }
 
@@ -149,18 +171,26 @@ Item {
         width: frame.width
         height: frame.barHeight
         y: frame.height - height
-        visible: y < frame.height
+        visible: y < frame.height || frame.focusInControls
         color: "#c0000000"
         MouseArea {
             anchors.fill: parent
             hoverEnabled: true
             onPositionChanged: frame.pointerMoved()
         }
+        // Tab reaches it (a tap does not focus it); Enter and Space press it.
         Item {
             id: vg_voltar
             objectName: "vg_voltar"
             width: height
             height: parent.height
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: "Voltar"
+            Accessible.onPressAction: frame.backClick()
+            Keys.onReturnPressed: frame.backClick()
+            Keys.onEnterPressed: frame.backClick()
+            Keys.onSpacePressed: frame.backClick()
             Image {
                 objectName: "bu_voltar"
                 anchors.centerIn: parent
@@ -169,6 +199,8 @@ Item {
                 height: 36
             }
             TapHandler { onTapped: frame.backClick() }
+            FocusFrame {}
+            IconToolTip {}
         }
         Item {
             id: controlsContent

@@ -5,10 +5,17 @@
 #include "components/PlayerVolume.h"
 #include "platform/device/Device.h"
 
-PlayerKeys::Action PlayerKeys::actionOf(int key, bool backKey, bool desktop, bool fullScreen) {
+PlayerKeys::Action PlayerKeys::actionOf(int key, bool backKey, bool desktop, bool fullScreen,
+                                        bool controlFocused) {
+    if (backKey && controlFocused)
+        return Action::FocusPicture;
     if (backKey)
         return desktop && fullScreen ? Action::LeaveFullScreen : Action::None;
     switch (key) {
+    case Qt::Key_Tab:
+        return controlFocused ? Action::None : Action::FocusControls;
+    case Qt::Key_Backtab:
+        return controlFocused ? Action::None : Action::FocusControlsBackwards;
     case Qt::Key_F:
     case Qt::Key_F11:
         return desktop ? Action::ToggleFullScreen : Action::None;
@@ -55,12 +62,22 @@ bool PlayerKeys::run(Action action, PlayerBase* player, Device* display) {
     case Action::ToggleMute:
         PlayerVolume::instance()->toggleMute();
         return true;
+    case Action::FocusControls:
+    case Action::FocusControlsBackwards:
+    case Action::FocusPicture:
+        return true;
     }
     return false;
 }
 
 bool PlayerKeys::actsOnPlayer(Action action) {
-    return action != Action::None && action != Action::ToggleFullScreen && action != Action::LeaveFullScreen;
+    return action != Action::None && action != Action::ToggleFullScreen &&
+           action != Action::LeaveFullScreen && !movesFocus(action);
+}
+
+bool PlayerKeys::movesFocus(Action action) {
+    return action == Action::FocusControls || action == Action::FocusControlsBackwards ||
+           action == Action::FocusPicture;
 }
 
 // The same as the play control: a medium pauses and plays on (once it may: the button is enabled); a

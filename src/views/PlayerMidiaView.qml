@@ -93,6 +93,7 @@ PlayerFrame {
             enabled: root.player !== null && root.player.bu_conectar_enabled
             iconSource: AppImages.icon(root.player && root.player.isPlaying ? "pausa" : "play")
             iconSize: 32
+            Accessible.name: root.player && root.player.isPlaying ? "Pausar" : "Reproduzir"
             onClicked: root.player.bu_conectar_click()
             onPressedChanged: root.controlInUse(objectName, pressed)
         }
@@ -116,6 +117,8 @@ PlayerFrame {
             Layout.alignment: Qt.AlignVCenter
             slider: timeSlider
             dataTipText: MidiaTimeFormat.format(timeSlider.thumbValue)
+            Accessible.name: "Tempo"
+            valueText: dataTipText + " de " + MidiaTimeFormat.format(root.player ? root.player.duracao : 0)
 
             // gtest spans the track; the marks are redrawn after every piece that arrives and resize.
             Item {

@@ -4,8 +4,9 @@ import MerovanTV.Components
 import MerovanTV.Skins
 
 // The sound controls of both players' bars: the mute button and the level slider, bound to the one
-// PlayerVolume. Neither takes the keyboard focus, so the player's keys keep working; using either is
-// the player's user activity (used), which keeps the bars shown.
+// PlayerVolume. Tab reaches both, a tap focuses neither (the player's keys keep acting on the picture);
+// the focused slider takes left and right. Using either is the player's user activity (used), which
+// keeps the bars shown.
 Row {
     id: control
 
@@ -46,12 +47,17 @@ Row {
         stepSize: PlayerVolume.stepSize
         value: PlayerVolume.level
         opacity: PlayerVolume.muted ? 0.5 : 1
-        focusPolicy: Qt.NoFocus
+        focusPolicy: Qt.TabFocus
+        // The range by the names a screen reader's value interface reads.
+        readonly property real minimumValue: from
+        readonly property real maximumValue: to
         Accessible.name: "Volume"
+        Accessible.description: Math.round(PlayerVolume.level * 100) + "%" + (PlayerVolume.muted ? ", sem som" : "")
         onMoved: {
             PlayerVolume.level = value
             control.used()
         }
         onPressedChanged: control.used()
+        FocusFrame {}
     }
 }

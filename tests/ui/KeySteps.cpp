@@ -1,5 +1,6 @@
 #include "KeySteps.h"
 
+#include "PlayerSteps.h"
 #include "UiFixture.h"
 
 #include "Brivane.h"
@@ -109,6 +110,8 @@ const QList<QPair<QString, QString>> kRoutes{
     {"wizard-help", "Ajuda"},
     {"wizard-final", "AssistenteInicialFim"},
     {"access-code", "ConfiguracaoAcessoTemporario"},
+    {"player-canal", "Player"},
+    {"player-midia", "Player"},
 };
 } // namespace
 
@@ -152,6 +155,24 @@ bool KeySteps::rows(int atLeast) {
             return list && list->property("count").toInt() >= atLeast;
         },
         10000);
+}
+
+// From the producer page: Down to the row, Enter, the pictures; Tab takes the focus to the bars' first
+// control, and the bars show while it is there.
+bool KeySteps::player(int row) {
+    down(row);
+    if (!keyTo(Qt::Key_Return, QStringLiteral("Player")))
+        return false;
+    PlayerSteps steps(m_ui);
+    const auto enabled = [&steps](const char* property) {
+        QObject* player = steps.player();
+        return player && (player->property(property).isNull() || player->property(property).toBool());
+    };
+    if (!steps.waitForPictures() || !QTest::qWaitFor([&] { return enabled("hs_time_enabled"); }, 20000) ||
+        !QTest::qWaitFor([&] { return enabled("dl_formato_enabled"); }, 20000))
+        return false;
+    QTest::keyClick(m_ui.window(), Qt::Key_Tab);
+    return focusIsIn(QStringLiteral("vg_voltar"));
 }
 
 bool KeySteps::route(const QString& name) {
@@ -209,6 +230,12 @@ bool KeySteps::route(const QString& name) {
         ok = route("wizard-help") && keyTo(Qt::Key_Return, "AssistenteInicialFim");
     } else if (name == "access-code") {
         ok = wizard(QStringLiteral("3")) && keyTo(Qt::Key_Return, "ConfiguracaoAcessoTemporario");
+    } else if (name == "player-canal") {
+        // Producer 11's channel 101, playing, Tab to the bars.
+        ok = route("producer") && player(1);
+    } else if (name == "player-midia") {
+        // Producer 12's medium 202, in two formats, playing with its slider enabled, Tab to the bars.
+        ok = home({"12"}) && rows(1) && keyTo(Qt::Key_Return, "CanalMidia") && rows(4) && player(3);
     }
     return ok && m_ui.pageName() == screenOf(name) && m_ui.waitIdle();
 }

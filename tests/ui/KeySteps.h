@@ -53,6 +53,7 @@ private:
     bool home(const QStringList& favoritos, const QVariantMap& more = {});
     bool wizard(const QString& domain = {});
     bool rows(int atLeast);
+    bool player(int row);
 
     UiFixture& m_ui;
 };

@@ -83,8 +83,6 @@ class TestUiAccessibility : public QObject {
         QTest::addColumn<QString>("route");
         for (const QString& route : KeySteps::routes())
             QTest::newRow(qPrintable(route)) << route;
-        // The player's controls get their names and keys with its own keyboard work; its row joins this
-        // table then (route "player": a producer row, Enter).
     }
     void go(const QString& route) {
         QVERIFY2(keys.route(route), qPrintable(route + QStringLiteral(": ") + keys.where()));
@@ -142,6 +140,11 @@ private slots:
         QTest::newRow("wizard-help") << "wizard-help" << stops("bu_avancar bu_voltar lb_maisInformacoes");
         QTest::newRow("access-code") << "access-code"
                                      << stops("ti_senha_acesso_temporario_field bu_avancar bu_voltar");
+        // The player's bars, from the back control on (the picture is left out of the round: Tab comes
+        // from it, a back key goes back to it).
+        QTest::newRow("player-canal") << "player-canal" << stops("vg_voltar bu_mudo hs_volume");
+        QTest::newRow("player-midia")
+            << "player-midia" << stops("vg_voltar bu_conectar hs_time bu_mudo hs_volume dl_formato");
     }
     void tabOrder() {
         QFETCH(QString, route);

@@ -9,6 +9,7 @@
 #include "PlayerSteps.h"
 #include "UiFixture.h"
 
+#include "components/PlayerBase.h"
 #include "components/PlayerCanal.h"
 #include "components/PlayerMidia.h"
 #include "components/PlayerVolume.h"
@@ -98,6 +99,16 @@ class TestUiPlayerKeys : public QObject {
         QTRY_VERIFY2(stream() && near(stream()->volume(), level * level),
                      qPrintable(QString::number(stream() ? stream()->volume() : -1)));
     }
+    static QAccessibleValueInterface* valueOf(QQuickItem* item) {
+        QAccessibleInterface* node = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        return node ? node->valueInterface() : nullptr;
+    }
+    static QQuickItem* focusFrameOf(QQuickItem* item) {
+        for (QQuickItem* child : item ? item->childItems() : QList<QQuickItem*>())
+            if (child->objectName() == QLatin1String("focusFrame"))
+                return child;
+        return nullptr;
+    }
     static QString accessibleName(QQuickItem* item) {
         QAccessibleInterface* node = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
         return node ? node->text(QAccessible::Name) : QStringLiteral("<none>");
@@ -113,7 +124,11 @@ private slots:
             ui.window()->showNormal();
         while (stack()->depth() > 1 && ui.pageName() != QLatin1String("MainView")) {
             const QString before = ui.pageName();
-            ui.key(Qt::Key_Escape);
+            // An open list, then a focused control of the player take the first back keys.
+            for (int presses = 0; presses < 3 && ui.pageName() == before; ++presses) {
+                ui.key(Qt::Key_Escape);
+                QTest::qWaitFor([&] { return ui.pageName() != before; }, 1000);
+            }
             QTRY_VERIFY(ui.pageName() != before);
         }
         device()->setScreenSizeOverride(UiFixture::kPhoneScreen);
@@ -127,30 +142,54 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<bool>("desktop");
         QTest::addColumn<bool>("fullScreen");
+        QTest::addColumn<bool>("controlFocused");
         QTest::addColumn<Action>("action");
-        QTest::newRow("F on a desktop") << int(Qt::Key_F) << true << false << Action::ToggleFullScreen;
-        QTest::newRow("F11 in full screen") << int(Qt::Key_F11) << true << true << Action::ToggleFullScreen;
-        QTest::newRow("F on a phone") << int(Qt::Key_F) << false << true << Action::None;
-        QTest::newRow("Esc in full screen") << int(Qt::Key_Escape) << true << true << Action::LeaveFullScreen;
-        QTest::newRow("Esc in a window") << int(Qt::Key_Escape) << true << false << Action::None;
-        QTest::newRow("Esc on a phone") << int(Qt::Key_Escape) << false << true << Action::None;
-        QTest::newRow("Back in full screen") << int(Qt::Key_Back) << true << true << Action::LeaveFullScreen;
-        QTest::newRow("Space") << int(Qt::Key_Space) << false << true << Action::PlayPause;
-        QTest::newRow("K") << int(Qt::Key_K) << true << false << Action::PlayPause;
-        QTest::newRow("left") << int(Qt::Key_Left) << true << false << Action::SeekBack;
-        QTest::newRow("right") << int(Qt::Key_Right) << false << true << Action::SeekForward;
-        QTest::newRow("up") << int(Qt::Key_Up) << true << true << Action::VolumeUp;
-        QTest::newRow("down") << int(Qt::Key_Down) << false << true << Action::VolumeDown;
-        QTest::newRow("M") << int(Qt::Key_M) << true << false << Action::ToggleMute;
-        QTest::newRow("Enter") << int(Qt::Key_Return) << true << false << Action::None;
-        QTest::newRow("Tab") << int(Qt::Key_Tab) << true << false << Action::None;
+        QTest::newRow("F on a desktop")
+            << int(Qt::Key_F) << true << false << false << Action::ToggleFullScreen;
+        QTest::newRow("F11 in full screen")
+            << int(Qt::Key_F11) << true << true << false << Action::ToggleFullScreen;
+        QTest::newRow("F on a phone") << int(Qt::Key_F) << false << true << false << Action::None;
+        QTest::newRow("Esc in full screen")
+            << int(Qt::Key_Escape) << true << true << false << Action::LeaveFullScreen;
+        QTest::newRow("Esc in a window") << int(Qt::Key_Escape) << true << false << false << Action::None;
+        QTest::newRow("Esc on a phone") << int(Qt::Key_Escape) << false << true << false << Action::None;
+        QTest::newRow("Back in full screen")
+            << int(Qt::Key_Back) << true << true << false << Action::LeaveFullScreen;
+        QTest::newRow("Space") << int(Qt::Key_Space) << false << true << false << Action::PlayPause;
+        QTest::newRow("K") << int(Qt::Key_K) << true << false << false << Action::PlayPause;
+        QTest::newRow("left") << int(Qt::Key_Left) << true << false << false << Action::SeekBack;
+        QTest::newRow("right") << int(Qt::Key_Right) << false << true << false << Action::SeekForward;
+        QTest::newRow("up") << int(Qt::Key_Up) << true << true << false << Action::VolumeUp;
+        QTest::newRow("down") << int(Qt::Key_Down) << false << true << false << Action::VolumeDown;
+        QTest::newRow("M") << int(Qt::Key_M) << true << false << false << Action::ToggleMute;
+        QTest::newRow("Enter") << int(Qt::Key_Return) << true << false << false << Action::None;
+        // Tab from the picture to the controls; a focused control's Tab goes on along the controls.
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << true << false << false << Action::FocusControls;
+        QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << false << true << false
+                                   << Action::FocusControlsBackwards;
+        QTest::newRow("Tab on a control") << int(Qt::Key_Tab) << true << false << true << Action::None;
+        QTest::newRow("Shift+Tab on a control")
+            << int(Qt::Key_Backtab) << true << false << true << Action::None;
+        // A back key on a control gives the focus back to the picture, before leaving full screen.
+        QTest::newRow("Esc on a control")
+            << int(Qt::Key_Escape) << false << false << true << Action::FocusPicture;
+        QTest::newRow("Esc on a control in full screen")
+            << int(Qt::Key_Escape) << true << true << true << Action::FocusPicture;
+        QTest::newRow("Back on a control")
+            << int(Qt::Key_Back) << true << false << true << Action::FocusPicture;
+        // The player's other keys act with a control focused, as on the picture.
+        QTest::newRow("M on a control") << int(Qt::Key_M) << true << false << true << Action::ToggleMute;
+        QTest::newRow("K on a control") << int(Qt::Key_K) << false << true << true << Action::PlayPause;
     }
     void keyRules() {
         QFETCH(int, key);
         QFETCH(bool, desktop);
         QFETCH(bool, fullScreen);
+        QFETCH(bool, controlFocused);
         QFETCH(Action, action);
-        QCOMPARE(PlayerKeys::actionOf(key, Device::isBackKey(key, false), desktop, fullScreen), action);
+        QCOMPARE(
+            PlayerKeys::actionOf(key, Device::isBackKey(key, false), desktop, fullScreen, controlFocused),
+            action);
     }
 
     // A desktop: the player plays in the window as the user sized it; F, F11 and a double click on the
@@ -312,6 +351,102 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(picturesDrawn() > before, 30000);
         expectEngineVolume(0.75);
         QCOMPARE(ui.pageName(), QStringLiteral("Player"));
+    }
+
+    // Keys alone on a medium's bars. Tab from the picture takes the focus to the back control, with its
+    // frame, and the bars stay while a control has it; Enter and Space press the focused button, the
+    // focused volume slider takes the arrows, an arrow on the format list opens it and a choice is made
+    // in it; each slider tells a reader its value and range. Escape gives the focus back to the picture,
+    // where the player's keys act again; Shift+Tab from it goes to the last control.
+    void mediaControlsByKeys() {
+        KeySteps keys(ui);
+        QVERIFY2(keys.route(QStringLiteral("player-midia")), qPrintable(keys.where()));
+        auto* midia = qobject_cast<PlayerMidia*>(player());
+        QVERIFY(midia);
+        QCOMPARE(keys.focusedName(), QStringLiteral("vg_voltar"));
+        QTRY_VERIFY(shown(focusFrameOf(ui.item("vg_voltar"))));
+        QTest::qWait(int(PlayerBase::BAR_HIDE_MS) + 1000);
+        QVERIFY(midia->barraVisible());
+        QCOMPARE(keys.focusedName(), QStringLiteral("vg_voltar"));
+
+        QVERIFY(keys.tabTo(QStringLiteral("bu_conectar")));
+        QCOMPARE(accessibleName(keys.focused()), QStringLiteral("Pausar"));
+        ui.key(Qt::Key_Return);
+        QTRY_VERIFY(!midia->isPlaying());
+        QCOMPARE(accessibleName(keys.focused()), QStringLiteral("Reproduzir"));
+        ui.key(Qt::Key_Space);
+        QTRY_VERIFY(midia->isPlaying());
+
+        QVERIFY(keys.tabTo(QStringLiteral("hs_time")));
+        QAccessibleValueInterface* time = valueOf(keys.focused());
+        QVERIFY(time);
+        QVERIFY(near(time->maximumValue().toDouble(), midia->property("hs_time_maximum").toDouble()));
+        QVERIFY(time->maximumValue().toDouble() > 20);
+        QVERIFY(near(time->currentValue().toDouble(), midia->property("hs_time_value").toDouble(), 1));
+
+        QVERIFY(keys.tabTo(QStringLiteral("hs_volume")));
+        volume()->setLevel(0.5);
+        ui.key(Qt::Key_Right);
+        QVERIFY(near(volume()->level(), 0.55));
+        QAccessibleValueInterface* level = valueOf(keys.focused());
+        QVERIFY(level);
+        QVERIFY(near(level->currentValue().toDouble(), 0.55));
+        QVERIFY(near(level->maximumValue().toDouble(), 1));
+
+        QVERIFY(keys.tabTo(QStringLiteral("dl_formato")));
+        QObject* popup = ui.item("dl_formato")->property("popup").value<QObject*>();
+        ui.key(Qt::Key_Down);
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QCOMPARE(midia->formatoIndex(), 0); // opened, nothing chosen yet
+        ui.key(Qt::Key_Down);
+        ui.key(Qt::Key_Return);
+        QTRY_COMPARE(midia->formatoIndex(), 1);
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        QTRY_VERIFY2(keys.focusIsIn(QStringLiteral("dl_formato")), qPrintable(keys.where()));
+
+        ui.key(Qt::Key_Escape);
+        QCOMPARE(keys.focusedName(), QStringLiteral("Player"));
+        QCOMPARE(ui.pageName(), QStringLiteral("Player"));
+        ui.key(Qt::Key_M);
+        QVERIFY(volume()->muted());
+        ui.key(Qt::Key_M);
+        QTest::keyClick(ui.window(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(keys.focusedName(), QStringLiteral("dl_formato"));
+        ui.key(Qt::Key_Escape);
+        QVERIFY(keys.keyTo(Qt::Key_Escape, QStringLiteral("CanalMidia")));
+    }
+
+    // A channel's bars slid away: Tab brings them with the focus on the back control, Space on the mute
+    // button mutes, Shift+Tab goes round backwards; Escape gives the focus back to the picture, from where
+    // Shift+Tab reaches the last control; Enter on the back control leaves.
+    void liveControlsByKeys() {
+        play(1);
+        auto* canal = qobject_cast<PlayerCanal*>(player());
+        QVERIFY(canal);
+        waitForPictures();
+        QTRY_VERIFY_WITH_TIMEOUT(!canal->barraVisible(), 15000);
+        KeySteps keys(ui);
+        QTest::keyClick(ui.window(), Qt::Key_Tab);
+        QVERIFY(canal->barraVisible());
+        QCOMPARE(keys.focusedName(), QStringLiteral("vg_voltar"));
+        QVERIFY(shown(ui.item("vg_controle")));
+        QVERIFY(shown(focusFrameOf(ui.item("vg_voltar"))));
+        QTest::keyClick(ui.window(), Qt::Key_Tab);
+        QCOMPARE(keys.focusedName(), QStringLiteral("bu_mudo"));
+        volume()->setMuted(false);
+        ui.key(Qt::Key_Space);
+        QVERIFY(volume()->muted());
+        ui.key(Qt::Key_Space);
+        QVERIFY(!volume()->muted());
+        QCOMPARE(keys.tabRound(true), QStringList({"bu_mudo", "vg_voltar", "hs_volume"}));
+
+        ui.key(Qt::Key_Escape);
+        QCOMPARE(keys.focusedName(), QStringLiteral("Player"));
+        QCOMPARE(ui.pageName(), QStringLiteral("Player"));
+        QTest::keyClick(ui.window(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(keys.focusedName(), QStringLiteral("hs_volume"));
+        QVERIFY(keys.tabTo(QStringLiteral("vg_voltar")));
+        QVERIFY(keys.keyTo(Qt::Key_Return, QStringLiteral("CanalMidia")));
     }
 
     // Over a playing picture the pointer hides when it has not moved for a while, and shows at a move.

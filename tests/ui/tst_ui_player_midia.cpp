@@ -2,6 +2,7 @@
 // merovantv-demo: another format goes on from the time playing, the end keeps the last picture under a
 // play-again control, and a long medium reopened goes on where the viewer left it, with a start-over
 // control.
+#include "KeySteps.h"
 #include "UiFixture.h"
 
 #include "Brivane.h"
@@ -79,6 +80,14 @@ class TestUiPlayerMidia : public QObject {
         QCOMPARE(node->role(), QAccessible::Button);
         QCOMPARE(node->text(QAccessible::Name), name);
     }
+    // Keys reach a control over the picture as well: Shift+Tab from the picture goes to it, the last
+    // control of the round; Escape gives the focus back to the picture.
+    void expectLastOfTheRound(const QString& control) {
+        QTest::keyClick(ui.window(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(KeySteps::nameOf(ui.window()->activeFocusItem()), control);
+        ui.key(Qt::Key_Escape);
+        QCOMPARE(KeySteps::nameOf(ui.window()->activeFocusItem()), QStringLiteral("Player"));
+    }
     // Whether the window shows something other than black at a fraction of its size.
     bool pictureAt(qreal fx, qreal fy) const {
         const QImage shot = ui.window()->grabWindow();
@@ -153,6 +162,7 @@ private slots:
         QVERIFY(player->property("bu_assistirNovamente_visible").toBool());
         expectButton(ui.item("bu_assistirNovamente"), QStringLiteral("Assistir novamente"));
         ui.screenshot(QStringLiteral("player-midia-fim"));
+        expectLastOfTheRound(QStringLiteral("bu_assistirNovamente"));
 
         ui.tap(ui.item("bu_assistirNovamente"));
         QTRY_VERIFY(!UiFixture::shown(ui.item("bu_assistirNovamente")));
@@ -183,6 +193,7 @@ private slots:
                  qPrintable(QString::number(player->elapsedSeconds())));
         expectButton(ui.item("bu_comecarInicio"), QStringLiteral("Começar do início"));
         ui.screenshot(QStringLiteral("player-midia-continuar"));
+        expectLastOfTheRound(QStringLiteral("bu_comecarInicio"));
         ui.tap(ui.item("bu_comecarInicio"));
         QTRY_VERIFY(!UiFixture::shown(ui.item("bu_comecarInicio")));
         QTRY_VERIFY_WITH_TIMEOUT(

@@ -11,12 +11,23 @@
 #include "platform/video/VideoSurface.h"
 #include "tv/player/KeepAlive.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QQuickWindow>
 #include <QtTest>
 
 namespace {
 const QSize kLandscape(800, 480);
+
+// A screen reader's role and name of an item: 'StaticText "Carregando..."'.
+QString readerSays(QQuickItem* item) {
+    QAccessibleInterface* node = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    if (!node)
+        return QStringLiteral("<none>");
+    return QStringLiteral("%1 \"%2\"")
+        .arg(QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(node->role())),
+             node->text(QAccessible::Name));
+}
 
 const auto textOf = &UiFixture::textOf;
 const auto shown = &UiFixture::shown;
@@ -160,6 +171,9 @@ private slots:
         play(produtora, row, faults);
         QTRY_VERIFY_WITH_TIMEOUT(player()->property("lb_info").toString().startsWith(text), 30000);
         QVERIFY(shown(ui.item("lb_info")));
+        // A screen reader hears it as an alert, by its text.
+        const QString heard = readerSays(ui.item("statusOverlay"));
+        QVERIFY2(heard.startsWith(QStringLiteral("AlertMessage \"") + text), qPrintable(heard));
         expectBarsStay(int(PlayerBase::BAR_HIDE_MS) + 1500);
         if (QTest::currentTestFailed())
             return;
@@ -206,6 +220,9 @@ private slots:
         QCOMPARE(textOf(ui.item("lb_info")), PlayerBase::LOADING);
         QCOMPARE(textOf(ui.item("lb_nome")), nome);
         QCOMPARE(ui.item("loadingBar")->property("mode").toInt(), 1);
+        // A screen reader hears the wait as one text, the status and the name.
+        QCOMPARE(readerSays(ui.item("statusOverlay")),
+                 QStringLiteral("StaticText \"%1: %2\"").arg(PlayerBase::LOADING, nome));
         QVERIFY(!ui.item("playerWaiting")->property("item").value<QObject*>());
         // Drawn: the texts light the middle of an otherwise black screen.
         QQuickItem* overlay = ui.item("statusOverlay");

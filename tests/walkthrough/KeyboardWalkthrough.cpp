@@ -13,6 +13,7 @@
 #include "platform/video/VideoSurface.h"
 #include "settings/UiSteps.h"
 #include "ui/KeySteps.h"
+#include "ui/PlayerSteps.h"
 
 #include <QQuickWindow>
 #include <QtTest>
@@ -22,6 +23,7 @@ class KeyboardWalkthrough : public QObject {
     UiFixture ui;
     UiSteps steps{ui};
     KeySteps keys{ui};
+    PlayerSteps playerSteps{ui};
     WalkShots shots{ui};
 
     void shot(const QString& name) {
@@ -46,6 +48,8 @@ class KeyboardWalkthrough : public QObject {
         QCOMPARE(ui.item(field)->property("text").toString(), QString());
         ui.typeText(text);
     }
+    // The bars' slide and the tooltips come in before the picture is taken.
+    void settle() { QTest::qWait(400); }
     qint64 picturesDrawn() const {
         auto* surface = qobject_cast<VideoSurface*>(ui.item(QStringLiteral("videoSurface")));
         return surface ? surface->picturesDrawn() : 0;
@@ -148,8 +152,8 @@ private slots:
         shot("info-midia");
     }
 
-    // The player opened with Enter on a channel row and left with Escape. Its own controls take their
-    // keys with the player's keyboard work.
+    // The player opened with Enter on a channel row; Tab brings the bars with the focus on the back
+    // control, Escape gives the focus back to the picture, the next Escape leaves.
     void player() {
         go("producer");
         keys.down(1);
@@ -166,8 +170,54 @@ private slots:
         QVERIFY2(ui.waitForPage(Main::PLAYER_SCREEN), qPrintable(keys.where()));
         QTRY_VERIFY_WITH_TIMEOUT(picturesDrawn() > 20, 40000);
         shot("player-canal");
+        QTest::keyClick(ui.window(), Qt::Key_Tab);
+        QVERIFY2(keys.focusIsIn("vg_voltar"), qPrintable(keys.where()));
+        settle();
+        shot("player-canal-voltar");
+        tabTo("bu_mudo");
+        settle();
+        shot("player-canal-mudo");
+        QTest::keyClick(ui.window(), Qt::Key_Escape);
+        QCOMPARE(keys.focusedName(), Main::PLAYER_SCREEN);
         press(Qt::Key_Escape, "CanalMidia");
         shot("player-left");
+    }
+
+    // Medium 202, in two formats: Tab to the bars, across the play button and the time slider to the
+    // format list; Down opens it, Down and Enter choose the other format, which plays on from where it
+    // was. Escape gives the focus back to the picture, the next one leaves.
+    void playerFormatChange() {
+        QVERIFY2(keys.route("player-midia"), qPrintable(keys.where()));
+        QObject* midia = playerSteps.player();
+        QVERIFY(midia);
+        settle();
+        shot("player-midia-voltar");
+        tabTo("bu_conectar");
+        settle();
+        shot("player-midia-play");
+        tabTo("hs_time");
+        settle();
+        shot("player-midia-tempo");
+        tabTo("dl_formato");
+        settle();
+        shot("player-midia-formato");
+        QObject* popup = ui.item("dl_formato")->property("popup").value<QObject*>();
+        QTest::keyClick(ui.window(), Qt::Key_Down);
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QTest::keyClick(ui.window(), Qt::Key_Down);
+        settle();
+        shot("player-midia-formatos");
+        const qint64 before = picturesDrawn();
+        enter();
+        QTRY_COMPARE(midia->property("formatoIndex").toInt(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!midia->property("infoVisible").toBool() && picturesDrawn() > before + 10,
+                                 30000);
+        QVERIFY2(keys.focusIsIn("dl_formato"), qPrintable(keys.where()));
+        settle();
+        shot("player-midia-formato-trocado");
+        QTest::keyClick(ui.window(), Qt::Key_Escape);
+        QCOMPARE(keys.focusedName(), Main::PLAYER_SCREEN);
+        press(Qt::Key_Escape, "CanalMidia");
     }
 
     void settingsMenu() {

@@ -5,18 +5,34 @@ import MerovanTV.Views
 
 // The player screen: no action bar, a transparent background, and the view of the one player its
 // controller holds (the live one for a channel, the on-demand one otherwise). The player's back control
-// and the back key leave it. The page holds the keyboard focus (the player's controls take none), and
-// gives its keys to the controller, which says which of them the player takes.
+// and the back key leave it. The page (the picture) holds the keyboard focus, and gives its keys to the
+// controller, which says which of them the player takes; Tab takes the focus to the player's controls
+// (a tap does not), where a back key gives it back to the picture. A focused control takes its own keys
+// first; the rest come here.
 ScreenPage {
     id: page
     objectName: "Player"
     backgroundColor: "transparent"
     firstFocus: page
-    Keys.onPressed: (event) => { event.accepted = ctl.playerKey(event.key) }
+    title: ctl.lb_nome !== "" ? "Reprodutor: " + ctl.lb_nome : "Reprodutor"
+    Keys.onPressed: (event) => {
+        event.accepted = ctl.playerKey(event.key, playerView.item !== null && playerView.item.focusInControls)
+    }
 
     controller: PlayerController {
         id: ctl
         screenData: page.screenData
+        onControlsFocusAsked: (backwards) => {
+            if (playerView.item)
+                playerView.item.focusControls(backwards)
+        }
+        // The control and the scopes around it (the loader is one) let the focus go, or the page, a
+        // focus scope itself, would give it straight back to them.
+        onPictureFocusAsked: {
+            for (let item = page.Window.activeFocusItem; item && item !== page; item = item.parent)
+                item.focus = false
+            page.forceActiveFocus()
+        }
     }
 
     Loader {
@@ -62,8 +78,6 @@ ScreenPage {
         anchors.centerIn: parent
         active: ctl.rotating && !ctl.videoPlayer
         sourceComponent: PlayerStatus {
-            Accessible.role: Accessible.ProgressBar
-            Accessible.name: "Carregando"
             mode: LoadingBar.CONNECTING
             text: "Carregando..."
             nome: ctl.lb_nome
