@@ -233,7 +233,8 @@ private slots:
         leave();
     }
 
-    // Medium 202's format names fit their list whole at a phone's and a desktop's landscape size.
+    // Medium 202's format names (and "Automático") fit their list whole at a phone's and a desktop's
+    // landscape size.
     void formatNamesShowWhole_data() {
         QTest::addColumn<QSize>("size");
         QTest::newRow("800x480") << kLandscape;
@@ -243,7 +244,7 @@ private slots:
         QFETCH(QSize, size);
         play(QStringLiteral("12"), 3);
         QObject* midia = player();
-        QTRY_COMPARE_WITH_TIMEOUT(midia->property("dl_formato").toStringList().size(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(midia->property("dl_formato").toStringList().size(), 3, 30000);
         ui.window()->resize(size);
         QTRY_COMPARE(ui.item("vg_controle")->width(), qreal(size.width()));
         QQuickItem* list = ui.item("dl_formato");
