@@ -39,7 +39,8 @@ private slots:
         viewing.start(QStringLiteral("202"));
         QVERIFY(viewing.waitFor([&] { return player.hs_time_enabled(); }, 20000));
         QVERIFY(!player.isMp4());
-        QCOMPARE(player.dl_formato().size(), 2);
+        // Its two formats, then the player's own choice.
+        QCOMPARE(player.dl_formato().size(), 3);
         QVERIFY(player.dl_formato_enabled());
         QVERIFY(viewing.picturesFlow(3000, 40));
         const qint64 first = player.formato()->fileNumber;

@@ -9,9 +9,9 @@ namespace {
 
 // One download of `bytes` receiving from startMs to endMs, its bytes in one progress report.
 void download(ThroughputMeter& meter, qint64 startMs, qint64 endMs, qint64 bytes) {
-    meter.receivingStarted(startMs);
+    meter.transferStarted(startMs);
     meter.bytesArrived(bytes);
-    meter.receivingEnded(endMs, bytes);
+    meter.transferEnded(endMs, bytes);
 }
 
 // A link of kbps kbit/s bringing 64 KB pieces back to back from startMs for seconds.
@@ -41,6 +41,7 @@ private slots:
     void goesDownAtOnce();
     void goesUpOnlyAfterTheHoldWithAFullBuffer();
     void neverTwoSwitchesWithinTheGap();
+    void formatJustLeftNeedsALongerHold();
     void nothingDuringASeekOrWithoutAnEstimate();
     void bufferFallCountsOnlyAfterItFilled();
 
@@ -68,20 +69,20 @@ void TestAutoFormat::meterMeasuresTheLinkNotOneDownload() {
     // Two workers share a 1000 kbit/s link: each download takes twice as long as alone, but the link
     // brought 2 × 125 000 bytes in 2 s of receiving time.
     ThroughputMeter meter;
-    meter.receivingStarted(0);
-    meter.receivingStarted(0);
+    meter.transferStarted(0);
+    meter.transferStarted(0);
     meter.bytesArrived(125000);
     meter.bytesArrived(125000);
-    meter.receivingEnded(2000, 125000);
-    meter.receivingEnded(2000, 125000);
+    meter.transferEnded(2000, 125000);
+    meter.transferEnded(2000, 125000);
     QCOMPARE(qRound(meter.kbps()), 1000);
 
-    // The wait for the first byte is not receiving time: 125 000 bytes in 1 s after a 3 s silence.
-    ThroughputMeter slowStart;
-    slowStart.receivingStarted(3000);
-    slowStart.bytesArrived(125000);
-    slowStart.receivingEnded(4000, 125000);
-    QCOMPARE(qRound(slowStart.kbps()), 1000);
+    // An idle link is no slowness: 125 000 bytes in 1 s after 3 s with nothing asked for.
+    ThroughputMeter idleFirst;
+    idleFirst.transferStarted(3000);
+    idleFirst.bytesArrived(125000);
+    idleFirst.transferEnded(4000, 125000);
+    QCOMPARE(qRound(idleFirst.kbps()), 1000);
 }
 
 void TestAutoFormat::meterLeavesSmallPiecesOut() {
@@ -114,7 +115,7 @@ void TestAutoFormat::meterFallsFastAndRisesSlowly() {
 void TestAutoFormat::meterIgnoresAnEndWithoutAStart() {
     ThroughputMeter meter;
     meter.bytesArrived(100000);
-    meter.receivingEnded(1000, 100000);
+    meter.transferEnded(1000, 100000);
     QVERIFY(!meter.hasEstimate());
     meter.reset();
     download(meter, 5000, 5000, 20000);
@@ -206,6 +207,24 @@ void TestAutoFormat::neverTwoSwitchesWithinTheGap() {
     up.switched(0);
     QCOMPARE(up.decide(1, at(100, 3000, 10)), -1);
     QCOMPARE(up.decide(1, at(10100, 3000, 10)), 2);
+}
+
+void TestAutoFormat::formatJustLeftNeedsALongerHold() {
+    AutoFormatRule r = rule();
+    r.switched(0);
+    QCOMPARE(r.decide(2, at(20000, 1100, 12)), 0); // 1600 to 800
+    r.switched(20000);
+    // The link is fast again: back to 1600 only after 30 s of it, not 10.
+    QCOMPARE(r.decide(0, at(30000, 3000, 10)), -1);
+    QCOMPARE(r.decide(0, at(59999, 3000, 10)), -1);
+    QCOMPARE(r.decide(0, at(60000, 3000, 10)), 2);
+    // A minute after the fall, the usual hold again.
+    AutoFormatRule later = rule();
+    later.switched(0);
+    QCOMPARE(later.decide(2, at(20000, 1100, 12)), 0);
+    later.switched(20000);
+    QCOMPARE(later.decide(0, at(80000, 3000, 10)), -1);
+    QCOMPARE(later.decide(0, at(90000, 3000, 10)), 2);
 }
 
 void TestAutoFormat::nothingDuringASeekOrWithoutAnEstimate() {

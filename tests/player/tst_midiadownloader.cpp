@@ -32,7 +32,7 @@ private slots:
     void newEpochAbortsRunningJobs();
     void newEpochClearsTheBackOff();
     void jobStartRunsTheCheckAndStamps();
-    void throughputFromTheReceivingTime();
+    void throughputFromTheBusyTime();
 
 private:
     static int pieceOf(const ScriptedReply* reply) { return reply->url.path().mid(1).toInt(); }
@@ -466,12 +466,12 @@ void TestMidiaDownloader::jobStartRunsTheCheckAndStamps() {
     QCOMPARE(m_downloader->lastDownloadStart(), qint64(1510));
 }
 
-void TestMidiaDownloader::throughputFromTheReceivingTime() {
+void TestMidiaDownloader::throughputFromTheBusyTime() {
     enqueue(1);
     enqueue(2);
     m_clock->advance(10);
-    // Both wait 500 ms for their first bytes, then share the link for 1 s: 2 × 62 500 bytes in 1 s of
-    // receiving time, 1000 kbit/s, though each download alone went at half that.
+    // Both wait 500 ms for their first bytes, then share the link for 1 s: 2 × 62 500 bytes in 1.5 s
+    // from the requests, 667 kbit/s, though each download alone went at half that.
     m_clock->advance(500);
     for (qint64 loaded : {1000, 31250, 62500}) {
         openFor(1)->report(loaded, 62500);
@@ -481,7 +481,7 @@ void TestMidiaDownloader::throughputFromTheReceivingTime() {
     }
     openFor(1)->answer(200, QByteArray(62500, 'a'));
     openFor(2)->answer(200, QByteArray(62500, 'b'));
-    QCOMPARE(qRound(m_downloader->throughput().kbps()), 1000);
+    QCOMPARE(qRound(m_downloader->throughput().kbps()), 667);
 
     // A job cut by its time-out after 20 000 bytes: its 5 s of receiving count (the server brought too
     // little in them), the minute of idle link after it does not.
@@ -490,14 +490,14 @@ void TestMidiaDownloader::throughputFromTheReceivingTime() {
     openFor(3)->report(20000, 62500);
     m_clock->advance(MidiaDownloader::TIMEOUT_MS);
     QVERIFY(!openFor(3));
-    m_clock->advance(60000);
     m_downloader->newEpoch();
+    m_clock->advance(60000);
     enqueue(4);
     m_clock->advance(20);
     openFor(4)->report(125000, 125000);
     m_clock->advance(1000);
     openFor(4)->answer(200, QByteArray(125000, 'c'));
-    // 145 000 bytes in 6 s is 193 kbit/s; with the minute counted it would be 18.
+    // 145 000 bytes in 6 s is 193 kbit/s; with the idle minute counted it would be 18.
     const double kbps = m_downloader->throughput().kbps();
     QVERIFY2(kbps > 150 && kbps < 400, qPrintable(QString::number(kbps)));
 }

@@ -46,8 +46,14 @@ int AutoFormatRule::decide(int current, const Situation& situation) {
         upHeld = holdsUp(current, fitting, situation);
     if (situation.nowMs - m_lastSwitchMs < MIN_SWITCH_GAP_MS)
         return -1;
-    if (wantsDown)
-        return bitrate(fitting) < bitrate(current) ? fitting : nextLower(current);
+    if (wantsDown) {
+        const int down = bitrate(fitting) < bitrate(current) ? fitting : nextLower(current);
+        if (down >= 0) {
+            m_leftBitrate = bitrate(current);
+            m_leftAtMs = situation.nowMs;
+        }
+        return down;
+    }
     return upHeld ? m_upTarget : -1;
 }
 
@@ -72,7 +78,9 @@ bool AutoFormatRule::holdsUp(int current, int fitting, const Situation& situatio
             m_upSinceMs = situation.nowMs;
         m_upTarget = fitting;
     }
-    return situation.nowMs - m_upSinceMs >= UP_HOLD_MS;
+    const bool recentlyLeft = m_leftBitrate > 0 && bitrate(m_upTarget) >= m_leftBitrate &&
+                              situation.nowMs - m_leftAtMs < RECENT_DOWN_MS;
+    return situation.nowMs - m_upSinceMs >= (recentlyLeft ? RETURN_HOLD_MS : UP_HOLD_MS);
 }
 
 void AutoFormatRule::switched(qint64 nowMs) {

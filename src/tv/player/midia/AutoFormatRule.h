@@ -18,6 +18,10 @@ public:
     static constexpr double HEADROOM = 1.25;
     static constexpr qint64 UP_HOLD_MS = 10000;
     static constexpr qint64 MIN_SWITCH_GAP_MS = 10000;
+    // A format left for a lower one within the last RECENT_DOWN_MS is taken again only after a hold
+    // of RETURN_HOLD_MS: a link that just failed it has to show it is back, or the player swings.
+    static constexpr qint64 RECENT_DOWN_MS = 60000;
+    static constexpr qint64 RETURN_HOLD_MS = 30000;
 
     struct Situation {
         qint64 nowMs = 0;
@@ -57,5 +61,8 @@ private:
     qint64 m_upSinceMs = -1;
     // The target of the running hold: the lowest that fitted since it began.
     int m_upTarget = -1;
+    // The bitrate of the format last left for a lower one, and when.
+    int m_leftBitrate = 0;
+    qint64 m_leftAtMs = 0;
     bool m_bufferFilled = false;
 };

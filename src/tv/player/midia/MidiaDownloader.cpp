@@ -91,17 +91,16 @@ void MidiaDownloader::startJob(const Job& job) {
     Timer* deadline = TimeSource::instance().createTimer(reply);
     deadline->setSingleShot(true);
     auto heard = std::make_shared<bool>(false);
-    // Bytes received so far, -1 before the first: the throughput counts the time from there on.
-    auto received = std::make_shared<qint64>(-1);
+    // Bytes received so far; the throughput counts the time from the request on.
+    auto received = std::make_shared<qint64>(0);
+    m_throughput.transferStarted(TimeSource::instance().elapsedMs());
     // Every ending goes through here once: the reply is aborted on a time-out and says nothing more.
     // requests: the network requests the try cost the server (one, and one more per redirect).
     auto end = [this, job, reply, timeout, deadline, received](bool ok, const QByteArray& body, int requests,
                                                                bool silent) {
         m_inFlight.remove(reply);
-        if (*received >= 0) {
-            measure(*received, body.size());
-            m_throughput.receivingEnded(TimeSource::instance().elapsedMs(), body.size());
-        }
+        measure(*received, body.size());
+        m_throughput.transferEnded(TimeSource::instance().elapsedMs(), body.size());
         timeout->stop();
         deadline->stop();
         reply->disconnect(this);
@@ -133,12 +132,6 @@ void MidiaDownloader::startJob(const Job& job) {
 }
 
 void MidiaDownloader::measure(qint64& received, qint64 loaded) {
-    if (loaded <= 0)
-        return;
-    if (received < 0) {
-        m_throughput.receivingStarted(TimeSource::instance().elapsedMs());
-        received = 0;
-    }
     m_throughput.bytesArrived(loaded - received);
     received = qMax(received, loaded);
 }

@@ -95,7 +95,7 @@ private:
     void runNextJob(quint64 wakeGeneration);
     void startJob(const Job& job);
     void abortOldJobs();
-    // A progress report of a job that has received `received` bytes so far (-1: none yet).
+    // A progress report of a job that has received `received` bytes so far.
     void measure(qint64& received, qint64 loaded);
     void jobEnded(const Job& job, bool ok, const QByteArray& body, int requests, bool silent);
     qint64 retryWaitMs(qint64 now) const;

@@ -13,9 +13,9 @@ double ThroughputMeter::Average::value() const {
     return zeroFactor > 0 ? m_estimate / zeroFactor : 0;
 }
 
-void ThroughputMeter::receivingStarted(qint64 nowMs) {
+void ThroughputMeter::transferStarted(qint64 nowMs) {
     accountBusyTime(nowMs);
-    ++m_receiving;
+    ++m_transfers;
 }
 
 void ThroughputMeter::bytesArrived(qint64 bytes) {
@@ -23,11 +23,11 @@ void ThroughputMeter::bytesArrived(qint64 bytes) {
         m_pendingBytes += bytes;
 }
 
-void ThroughputMeter::receivingEnded(qint64 nowMs, qint64 bodyBytes) {
-    if (m_receiving == 0)
+void ThroughputMeter::transferEnded(qint64 nowMs, qint64 bodyBytes) {
+    if (m_transfers == 0)
         return;
     accountBusyTime(nowMs);
-    --m_receiving;
+    --m_transfers;
     if (bodyBytes >= MIN_SAMPLE_BYTES)
         takeSample();
 }
@@ -37,7 +37,7 @@ double ThroughputMeter::kbps() const {
 }
 
 void ThroughputMeter::accountBusyTime(qint64 nowMs) {
-    if (m_receiving > 0)
+    if (m_transfers > 0)
         m_pendingMs += qMax<qint64>(0, nowMs - m_busySinceMs);
     m_busySinceMs = nowMs;
 }

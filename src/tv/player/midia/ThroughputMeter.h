@@ -2,11 +2,12 @@
 
 #include <QtGlobal>
 
-// How fast the link brings the pieces, from the player's own downloads. Time counts only while at
-// least one download is receiving (from its first bytes to its end), so two workers sharing the link
-// measure the link, not half of it, and the wait for a server's first byte is not taken for slowness.
-// A sample is taken at the end of every download of at least MIN_SAMPLE_BYTES: the bytes and the
-// receiving time since the previous sample. Two exponential moving averages follow the samples, a fast
+// How fast the pieces come, from the player's own downloads. Time counts only while at least one
+// download is under way (from its request to its end), so two workers sharing the link measure the
+// link, not half of it, and an idle link is no slowness. The wait for each piece's first byte counts:
+// on a long round trip it is part of what a piece costs, and a format chosen without it stalls. A
+// sample is taken at the end of every download of at least MIN_SAMPLE_BYTES: the bytes and the busy
+// time since the previous sample. Two exponential moving averages follow the samples, a fast
 // one that sees a drop at once and a slow one that rides over short bursts; the lower is the estimate,
 // so the estimate falls quickly and rises with care.
 class ThroughputMeter {
@@ -15,13 +16,13 @@ public:
     static constexpr double FAST_HALF_LIFE_S = 2.0;
     static constexpr double SLOW_HALF_LIFE_S = 8.0;
 
-    // A download received its first bytes.
-    void receivingStarted(qint64 nowMs);
-    // Bytes of a receiving download arrived.
+    // A download was asked for.
+    void transferStarted(qint64 nowMs);
+    // Bytes of a download under way arrived.
     void bytesArrived(qint64 bytes);
-    // A download that had started receiving ended (completed or not); bodyBytes is the size of its
+    // A download under way ended (completed or not); bodyBytes is the size of its
     // body: a small one only adds its bytes to the next sample.
-    void receivingEnded(qint64 nowMs, qint64 bodyBytes);
+    void transferEnded(qint64 nowMs, qint64 bodyBytes);
 
     // The estimate in kbit/s; 0 until a sample was taken.
     double kbps() const;
@@ -47,7 +48,7 @@ private:
     void accountBusyTime(qint64 nowMs);
     void takeSample();
 
-    int m_receiving = 0;
+    int m_transfers = 0;
     qint64 m_busySinceMs = 0;
     qint64 m_pendingBytes = 0;
     qint64 m_pendingMs = 0;
