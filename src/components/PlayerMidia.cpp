@@ -647,7 +647,8 @@ void PlayerMidia::startAutomaticChoice() {
 }
 
 void PlayerMidia::followThroughput() {
-    if (!m_automatic || !m_formato || !m_isPlaying || m_ended || m_startAt > 0)
+    // With the last piece appended the buffer runs down whatever the link does: no reason to move.
+    if (!m_automatic || !m_formato || !m_isPlaying || m_ended || m_ending || m_startAt > 0)
         return;
     const int index = m_autoRule.decide(m_formatoIndex, situationNow());
 
