@@ -349,6 +349,11 @@ private slots:
         QTRY_VERIFY(!midia->property("isPlaying").toBool());
         QVERIFY(!midia->property("infoVisible").toBool());
         ui.screenshot(QStringLiteral("player-midia-pausado"));
+        // Paused, the picture stands: nothing more is drawn.
+        QTest::qWait(300);
+        const qint64 paused = picturesDrawn();
+        QTest::qWait(1000);
+        QCOMPARE(picturesDrawn(), paused);
         ui.tap(ui.item("bu_conectar"));
         QTRY_VERIFY(midia->property("isPlaying").toBool());
 
