@@ -179,6 +179,17 @@ class Walkthrough : public QObject {
         QCOMPARE(launch.exitCode(), 0);
     }
 
+    // A tap on the entry of the open format list, and the player plays that format.
+    void chooseInOpenList(QObject* popup, int index) {
+        auto* rows =
+            popup->property("contentItem").value<QQuickItem*>()->property("item").value<QQuickItem*>();
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(rows, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, index));
+        QVERIFY(entry);
+        ui.tap(entry);
+        QTRY_COMPARE(player()->property("formatoIndex").toInt(), index);
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY2(ui.start(), qPrintable(ui.error()));
@@ -336,7 +347,11 @@ private slots:
                                  40000);
         QTest::qWait(300);
         shot("player-limite");
-        leavePlayer();
+        // Long after the bars' time, the bars and their back control stay with the text.
+        QTest::qWait(7000);
+        QVERIFY(player()->property("barraVisible").toBool());
+        shot("player-limite-barras");
+        tapTo("vg_voltar", "CanalMidia");
     }
 
     // The channel's lookup failing: the service's message in place of the picture.
@@ -437,13 +452,7 @@ private slots:
         ui.tap(list);
         QObject* popup = list->property("popup").value<QObject*>();
         QTRY_VERIFY(popup->property("opened").toBool());
-        auto* rows =
-            popup->property("contentItem").value<QQuickItem*>()->property("item").value<QQuickItem*>();
-        QQuickItem* second = nullptr;
-        QMetaObject::invokeMethod(rows, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, second), Q_ARG(int, 1));
-        QVERIFY(second);
-        ui.tap(second);
-        QTRY_COMPARE(player()->property("formatoIndex").toInt(), 1);
+        chooseInOpenList(popup, 1);
         QTest::qWait(500);
         waitPictures();
         showBars();
@@ -493,25 +502,8 @@ private slots:
         QTest::qWait(8000);
         QVERIFY(player()->property("barraVisible").toBool());
         shot("player-midia-formatos-aberto");
-        auto* rows =
-            popup->property("contentItem").value<QQuickItem*>()->property("item").value<QQuickItem*>();
-        QQuickItem* second = nullptr;
-        QMetaObject::invokeMethod(rows, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, second), Q_ARG(int, 1));
-        QVERIFY(second);
-        ui.tap(second);
-        QTRY_COMPARE(player()->property("formatoIndex").toInt(), 1);
+        chooseInOpenList(popup, 1);
         leavePlayer();
-    }
-
-    // An error text keeps the bars and their back control, long after the bars' time.
-    void playerErrorWithBars() {
-        OPEN_PLAYER_OR_SKIP("13", 1);
-        QTRY_VERIFY_WITH_TIMEOUT(textOf(ui.item("lb_info")).startsWith("Limite de visualizações atingido."),
-                                 40000);
-        QTest::qWait(7000);
-        QVERIFY(player()->property("barraVisible").toBool());
-        shot("player-limite-barras");
-        tapTo("vg_voltar", "CanalMidia");
     }
 
     // A slow lookup: from the tap on, the ring, "Carregando..." and the channel's name.
