@@ -18,6 +18,7 @@
 #include "util/DadosLocais.h"
 #include "util/PosicoesMidia.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -181,6 +182,9 @@ private:
     // Answers the open piece requests (all, or the one of piece).
     void answer(int onlyPiece = -1);
     void answer(ScriptedReply* request);
+    // Kills the player and waits until what it still sends (its final keep-alive) has reached the
+    // backend, which would otherwise take the reply queued for the next player.
+    void killAndDrain(PlayerMidia& player);
     // For ms, every request of piece `failing` (of every piece when -1) is answered 500 as soon as it
     // is made, the others as the content servers would; answers how many failed.
     int failPiecesFor(qint64 ms, int failing = -1);
@@ -320,6 +324,17 @@ void TestPlayerMidia::answer(int onlyPiece) {
     for (ScriptedReply* request : m_http->open())
         if (onlyPiece < 0 || pieceOf(request) == onlyPiece)
             answer(request);
+}
+
+void TestPlayerMidia::killAndDrain(PlayerMidia& player) {
+    player.kill();
+    QElapsedTimer waited;
+    waited.start();
+    qsizetype seen = -1;
+    while (seen != m_backend->requests.size() && waited.elapsed() < 5000) {
+        seen = m_backend->requests.size();
+        QTest::qWait(500);
+    }
 }
 
 void TestPlayerMidia::answer(ScriptedReply* request) {
@@ -685,7 +700,7 @@ void TestPlayerMidia::automaticEntryKeptInTheStore() {
     QVERIFY(waitReal([&] { return single->midia() != nullptr; }));
     QCOMPARE(single->dl_formato(), QStringList{"F1"});
     QCOMPARE(single->automaticIndex(), -1);
-    single->kill();
+    killAndDrain(*single);
 
     Config config;
     config.bitrates = {900, 300};
@@ -701,7 +716,7 @@ void TestPlayerMidia::automaticEntryKeptInTheStore() {
         QVERIFY(player->automatic());
         QCOMPARE(player->formatoIndex(), 2);
         QCOMPARE(DadosLocais::retornar(PlayerMidia::AUTOMATIC_KEY).toString(), remembers ? "true" : "");
-        player->kill();
+        killAndDrain(*player);
 
         // The next medium starts in the automatic choice, on its lowest format, when it was kept.
         describe(two, config);
@@ -713,7 +728,7 @@ void TestPlayerMidia::automaticEntryKeptInTheStore() {
         next->dl_formato_change(0);
         QVERIFY(!next->automatic());
         QCOMPARE(DadosLocais::retornar(PlayerMidia::AUTOMATIC_KEY).toString(), remembers ? "false" : "");
-        next->kill();
+        killAndDrain(*next);
     }
 }
 
