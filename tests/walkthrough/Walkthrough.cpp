@@ -179,6 +179,17 @@ class Walkthrough : public QObject {
         QCOMPARE(launch.exitCode(), 0);
     }
 
+    // Once medium 202 plays, a tap opens its format list (the bars shown first).
+    void openFormatList() {
+        waitPictures();
+        QTRY_VERIFY_WITH_TIMEOUT(player()->property("dl_formato_enabled").toBool(), 5000);
+        showBars();
+        QQuickItem* list = ui.item("dl_formato");
+        ui.tap(list);
+        QTRY_VERIFY_WITH_TIMEOUT(list->property("popup").value<QObject*>()->property("opened").toBool(),
+                                 5000);
+    }
+
     // A tap on the entry of the open format list, and the player plays that format.
     void chooseInOpenList(QObject* popup, int index) {
         auto* rows =
@@ -389,12 +400,8 @@ private slots:
     // Medium 202 comes in two formats: the list of them, open.
     void playerFormats() {
         OPEN_PLAYER_OR_SKIP("12", 3);
-        waitPictures();
-        QTRY_VERIFY(player()->property("dl_formato_enabled").toBool());
-        showBars();
+        openFormatList();
         QPointer<QQuickItem> list = ui.item("dl_formato");
-        ui.tap(list);
-        QTRY_VERIFY(list->property("popup").value<QObject*>()->property("opened").toBool());
         QTest::qWait(300);
         shot("player-midia-formatos");
         // The back key closes the list, and only the list; the next one leaves the player.
@@ -492,13 +499,9 @@ private slots:
     // The list of formats left open past the bars' time: the bars stay under it, and the choice plays.
     void playerFormatListLeftOpen() {
         OPEN_PLAYER_OR_SKIP("12", 3);
-        waitPictures();
-        QTRY_VERIFY(player()->property("dl_formato_enabled").toBool());
-        showBars();
+        openFormatList();
         QPointer<QQuickItem> list = ui.item("dl_formato");
-        ui.tap(list);
         auto* popup = list->property("popup").value<QObject*>();
-        QTRY_VERIFY(popup->property("opened").toBool());
         QTest::qWait(8000);
         QVERIFY(player()->property("barraVisible").toBool());
         shot("player-midia-formatos-aberto");
