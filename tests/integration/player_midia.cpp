@@ -4,6 +4,7 @@
 #include "ToolRun.h"
 #include "midia_viewing.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 class TestPlayerMidiaDemo : public MidiaDemoCase {
@@ -124,6 +125,25 @@ private slots:
         QVERIFY(report["pieces_fetched"].toLongLong() > 3);
         QCOMPARE(report["ended"], ended);
         QCOMPARE(report["status"], QStringLiteral("playing"));
+    }
+
+    // --format auto on loopback: the viewing starts on the light format and goes up once the buffer
+    // has held for the rule's hold; the report says when and where to.
+    void watchToolAutomatic() {
+        const ToolRun run = ToolRun::run(QStringList{"watch", "midia", "202", "--seconds", "20", "--format", "auto",
+                                                     "--backend", m_demo->baseUrl() + "/sistema/backend", "--report"});
+        QCOMPARE(run.status, 0);
+        QMap<QString, QString> report;
+        for (const QString& line : run.lines())
+            report.insert(line.section(QStringLiteral(": "), 0, 0), line.section(QStringLiteral(": "), 1));
+        QCOMPARE(report["switches_up"], QStringLiteral("1"));
+        QCOMPARE(report["switches_down"], QStringLiteral("0"));
+        QVERIFY(report["estimate_kbps"].toLongLong() > 1000);
+        const QRegularExpression entry(QStringLiteral("^(\\d+\\.\\d)s up (\\d+)kbps$"));
+        const QRegularExpressionMatch match = entry.match(report["format_switches"]);
+        QVERIFY2(match.hasMatch(), qPrintable(report["format_switches"]));
+        QVERIFY(match.captured(1).toDouble() >= 10); // not before the hold
+        QVERIFY(match.captured(2).toInt() > 700);    // the heavy format
     }
 
     void watchToolUsage_data() {

@@ -95,6 +95,7 @@ private:
         lines.add("switches_up", m_player.switchesUp());
         lines.add("switches_down", m_player.switchesDown());
         lines.add("estimate_kbps", qRound(m_player.estimateKbps()));
+        lines.add("format_switches", m_switchLog.isEmpty() ? QStringLiteral("none") : m_switchLog.join(QStringLiteral(", ")));
         lines.print();
     }
 
@@ -164,9 +165,21 @@ private:
         if (m_player.ended() && m_seekAskedMs < 0)
             m_ended = true;
         if (m_player.streamIndex() != m_lastFormat && m_lastFormat >= 0 && m_joinMs >= 0)
-            ++m_switches;
+            switchSeen(m_lastFormat, m_player.streamIndex());
         m_lastFormat = m_player.streamIndex();
         askNextSeek();
+    }
+
+    // When each switch came (seconds from the tap) and where it went: "12.4s up 910kbps".
+    void switchSeen(int from, int to) {
+        ++m_switches;
+        const QList<MidiaStream>& streams = m_player.midia()->streams;
+        if (from >= streams.size() || to < 0 || to >= streams.size())
+            return;
+        const int bitrate = streams.at(to).bitrate;
+        m_switchLog.append(QString::number((now() - m_startMs) / 1000.0, 'f', 1) + QStringLiteral("s ") +
+                           (bitrate > streams.at(from).bitrate ? QStringLiteral("up ") : QStringLiteral("down ")) +
+                           QString::number(bitrate) + QStringLiteral("kbps"));
     }
 
     void askNextSeek() {
@@ -196,6 +209,7 @@ private:
     qint64 m_rebufferMs = 0;
     int m_switches = 0;
     int m_lastFormat = -1;
+    QStringList m_switchLog;
     qsizetype m_nextSeek = 0;
     int m_seeksDone = 0;
     double m_seekTo = 0;

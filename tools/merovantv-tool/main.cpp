@@ -52,8 +52,8 @@ const CommandHelp HELP[] = {
               "rebuffer_ms, reconnects, switches, keepalives, peak_rss_kb, loop_held_ms (the longest\n"
               "time the event loop was held), piece_requests, piece_requests_by_server, status; for\n"
               "channels also join_steps, when each phase of the join began; for media also seeks,\n"
-              "seek_resume_ms, ended, pieces_fetched, switches_up, switches_down, estimate_kbps). Exit\n"
-              "status 0 when it played\n"
+              "seek_resume_ms, ended, pieces_fetched, switches_up, switches_down, estimate_kbps and\n"
+              "format_switches, when each switch came and where it went). Exit status 0 when it played\n"
               "and ended without an error text, 1 otherwise."},
     {"help", "Lists the commands, or explains COMMAND."},
 };
