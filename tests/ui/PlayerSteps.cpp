@@ -34,12 +34,14 @@ bool PlayerSteps::waitForPictures() {
            QTest::qWaitFor([this] { return player() && !player()->property("infoVisible").toBool(); }, 30000);
 }
 
+// The tap goes above the middle of the picture, where the play-again control may be.
 bool PlayerSteps::showBars() {
-    m_ui.tap(m_ui.item(QStringLiteral("cv_bg")), 0.5, 0.5);
+    m_ui.tap(m_ui.item(QStringLiteral("cv_bg")), 0.5, 0.25);
     return QTest::qWaitFor(
         [this] {
             QQuickItem* bar = m_ui.item(QStringLiteral("vg_controle"));
-            return bar && bar->y() + bar->height() == qreal(m_ui.window()->height());
+            QQuickItem* info = m_ui.item(QStringLiteral("vg_info"));
+            return bar && info && info->y() == 0 && bar->y() + bar->height() == qreal(m_ui.window()->height());
         },
         10000);
 }

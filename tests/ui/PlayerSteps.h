@@ -22,7 +22,7 @@ public:
 
     // Whether the first pictures came and the status overlay went (generous real deadlines).
     bool waitForPictures();
-    // A tap on the picture, then the controls bar slid fully in.
+    // A tap on the picture, then both bars slid fully in.
     bool showBars();
 
 private:

@@ -5,6 +5,7 @@
 // does not; the on-demand player seeks, pauses, plays again from the start and changes format. Bad
 // input ends in a described message or nothing.
 #include "UiFixture.h"
+#include "PlayerSteps.h"
 
 #include "Brivane.h"
 #include "CatalogueRecord.h"
@@ -13,7 +14,6 @@
 #include "platform/device/Device.h"
 #include "platform/navigation/ScreenStack.h"
 #include "platform/video/VideoStream.h"
-#include "platform/video/VideoSurface.h"
 #include "util/DadosLocais.h"
 #include "views/Player.h"
 
@@ -31,6 +31,7 @@ const auto shown = &UiFixture::shown;
 class TestUiPlayer : public QObject {
     Q_OBJECT
     UiFixture ui;
+    PlayerSteps steps{ui};
     // The status texts the player on screen showed, in order.
     QStringList m_status;
     QPointer<QObject> m_watched;
@@ -38,29 +39,13 @@ class TestUiPlayer : public QObject {
 
     static ScreenStack* stack() { return ScreenStack::instance(); }
     static Device* device() { return Device::instance(); }
-    QObject* controller() const {
-        return ui.page() ? ui.page()->property("controller").value<QObject*>() : nullptr;
-    }
-    QObject* player() const {
-        return ui.pageName() == QLatin1String("Player") && controller()
-                   ? controller()->property("videoPlayer").value<QObject*>()
-                   : nullptr;
-    }
-    VideoStream* stream() const {
-        return player() ? player()->property("stream").value<VideoStream*>() : nullptr;
-    }
-    qint64 picturesDrawn() const {
-        auto* surface = qobject_cast<VideoSurface*>(ui.item(QStringLiteral("videoSurface")));
-        return surface ? surface->picturesDrawn() : 0;
-    }
-
     // Every status text of the next player made, from its first.
     void watchStatus() {
         m_status.clear();
         connect(
             stack(), &ScreenStack::topChanged, this,
             [this] {
-                QObject* ctl = controller();
+                QObject* ctl = steps.controller();
                 if (ui.pageName() != QLatin1String("Player") || !ctl)
                     return;
                 connect(ctl, SIGNAL(videoPlayerChanged()), this, SLOT(followPlayer()), Qt::UniqueConnection);
@@ -85,18 +70,7 @@ class TestUiPlayer : public QObject {
         watchStatus();
         ui.tap(ui.row(row), 0.3);
         QVERIFY2(ui.waitForPage("Player"), qPrintable(ui.pageName()));
-        QTRY_VERIFY(player());
-    }
-    void waitForPictures() {
-        QTRY_VERIFY_WITH_TIMEOUT(picturesDrawn() > 0, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(!player()->property("infoVisible").toBool(), 30000);
-    }
-    void showBars() {
-        // Above the middle of the picture, where the play-again control may be.
-        ui.tap(ui.item("cv_bg"), 0.5, 0.25);
-        QTRY_COMPARE(ui.item("vg_controle")->y() + ui.item("vg_controle")->height(),
-                     qreal(ui.window()->height()));
-        QTRY_COMPARE(ui.item("vg_info")->y(), 0.0);
+        QTRY_VERIFY(steps.player());
     }
     void expectPortraitPhone() {
         QCOMPARE(device()->orientation(), Device::Portrait);
@@ -113,7 +87,7 @@ class TestUiPlayer : public QObject {
 
 public slots:
     void followPlayer() {
-        QObject* current = controller() ? controller()->property("videoPlayer").value<QObject*>() : nullptr;
+        QObject* current = steps.controller() ? steps.controller()->property("videoPlayer").value<QObject*>() : nullptr;
         if (!current || current == m_watched)
             return;
         m_watched = current;
@@ -141,13 +115,13 @@ private slots:
     // picture, the bars and the statistics; back gives the phone back and the player's last report goes.
     void liveChannelRoad() {
         play(QStringLiteral("11"), 1);
-        QVERIFY(qobject_cast<PlayerCanal*>(player()));
+        QVERIFY(qobject_cast<PlayerCanal*>(steps.player()));
         QCOMPARE(m_orientationAtCreation, Device::RotatedRight); // made only once the display turned
         QCOMPARE(device()->orientation(), Device::RotatedRight);
         QVERIFY(device()->fullScreen());
         QTRY_COMPARE(ui.window()->size(), kLandscape);
         QCOMPARE(stack()->names(), QStringList({"MainView", "CanalMidia", "Player"}));
-        waitForPictures();
+        QVERIFY(steps.waitForPictures());
         const qsizetype searching = m_status.indexOf(PlayerCanal::SEARCHING);
         QVERIFY2(searching >= 0, qPrintable(m_status.join('|')));
         QVERIFY2(m_status.indexOf(PlayerCanal::LOADING, searching) > searching,
@@ -161,7 +135,7 @@ private slots:
         QQuickItem* video = ui.item("vd_tv");
         QCOMPARE(video->width(), qreal(kLandscape.width()));
         QVERIFY(qAbs(video->height() - kLandscape.width() * 9.0 / 16.0) < 1);
-        showBars();
+        QVERIFY(steps.showBars());
         QTRY_VERIFY(shown(ui.item("gr_sinal")));
         ui.screenshot(QStringLiteral("player-canal"));
 
@@ -175,8 +149,8 @@ private slots:
         QCOMPARE(textOf(ui.item("lb_debug")).split('\n').last(), QStringLiteral("Fase: Playing"));
         ui.screenshot(QStringLiteral("player-canal-estatisticas"));
 
-        QPointer<QObject> gone = player();
-        showBars();
+        QPointer<QObject> gone = steps.player();
+        QVERIFY(steps.showBars());
         ui.tap(ui.item("vg_voltar"));
         QVERIFY(ui.waitForPage("CanalMidia"));
         QCOMPARE(stack()->names(), QStringList({"MainView", "CanalMidia"}));
@@ -196,9 +170,9 @@ private slots:
         watchStatus();
         QVERIFY(stack()->push(QStringLiteral("Player")));
         QVERIFY(ui.waitForPage("Player"));
-        QTRY_VERIFY(qobject_cast<PlayerCanal*>(player()));
+        QTRY_VERIFY(qobject_cast<PlayerCanal*>(steps.player()));
         QCOMPARE(m_orientationAtCreation, Device::RotatedRight);
-        waitForPictures();
+        QVERIFY(steps.waitForPictures());
         ui.key(Qt::Key_Escape);
         QVERIFY(ui.waitForPage("MainView"));
         expectPortraitPhone();
@@ -210,9 +184,9 @@ private slots:
         play(QStringLiteral("11"), 1);
         // The lookup's wait shows the same text, the ring in its connecting mode.
         QTRY_COMPARE(ui.item("loadingBar")->property("mode").toInt(), 2);
-        QCOMPARE(player()->property("lb_info").toString(), PlayerCanal::LOADING);
+        QCOMPARE(steps.player()->property("lb_info").toString(), PlayerCanal::LOADING);
         QVERIFY(shown(ui.item("statusOverlay")));
-        QCOMPARE(player()->property("fillColor").value<QColor>(), QColor(0x20, 0x20, 0x20));
+        QCOMPARE(steps.player()->property("fillColor").value<QColor>(), QColor(0x20, 0x20, 0x20));
         QCOMPARE(ui.item("gr_sinal")->property("level").toInt(), -1); // cleared until the first piece
         ui.screenshot(QStringLiteral("player-canal-conectando"));
         ui.key(Qt::Key_Escape);
@@ -224,22 +198,22 @@ private slots:
     // the clock's second), never by a hidden pulse: the degraded layer pulses only while it draws.
     void liveChannelRedrawsOnlyForPictures() {
         play(QStringLiteral("11"), 1);
-        waitForPictures();
-        QTRY_VERIFY_WITH_TIMEOUT(!player()->property("barraVisible").toBool(), 15000);
+        QVERIFY(steps.waitForPictures());
+        QTRY_VERIFY_WITH_TIMEOUT(!steps.player()->property("barraVisible").toBool(), 15000);
         QTRY_VERIFY(!shown(ui.item("vg_controle")));
         bool measured = false;
         for (int attempt = 0; attempt < 5 && !measured; ++attempt) {
             int frames = 0;
             const auto counting =
                 connect(ui.window(), &QQuickWindow::frameSwapped, this, [&frames] { ++frames; });
-            const qint64 pictures = picturesDrawn();
-            const bool degraded = player()->property("signalDegraded").toBool();
+            const qint64 pictures = steps.picturesDrawn();
+            const bool degraded = steps.player()->property("signalDegraded").toBool();
             QTest::qWait(1000);
             disconnect(counting);
-            if (degraded || player()->property("signalDegraded").toBool())
+            if (degraded || steps.player()->property("signalDegraded").toBool())
                 continue;
             measured = true;
-            const qint64 drawn = picturesDrawn() - pictures;
+            const qint64 drawn = steps.picturesDrawn() - pictures;
             QVERIFY(drawn > 0);
             QVERIFY2(frames <= drawn + 2,
                      qPrintable(QStringLiteral("%1 frames for %2 pictures").arg(frames).arg(drawn)));
@@ -253,9 +227,9 @@ private slots:
     // The audio-only channel 104 plays on under the information screen and is the same player after.
     void audioOnlySurvivesCover() {
         play(QStringLiteral("12"), 2);
-        QPointer<QObject> audio = player();
+        QPointer<QObject> audio = steps.player();
         QTRY_VERIFY_WITH_TIMEOUT(!audio->property("hasVideo").toBool(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(stream() && stream()->time() > 0.5, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(steps.stream() && steps.stream()->time() > 0.5, 30000);
         QTRY_VERIFY(shown(ui.item("im_centro")));
         QTRY_COMPARE(ui.item("im_centro")->property("status").toInt(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!audio->property("infoVisible").toBool(), 20000);
@@ -271,7 +245,7 @@ private slots:
 
         ui.key(Qt::Key_Escape);
         QVERIFY(ui.waitForPage("Player"));
-        QCOMPARE(player(), audio.data());
+        QCOMPARE(steps.player(), audio.data());
         QCOMPARE(stack()->names(), QStringList({"MainView", "CanalMidia", "Player"}));
         ui.key(Qt::Key_Escape);
         QVERIFY(ui.waitForPage("CanalMidia"));
@@ -284,15 +258,15 @@ private slots:
     // covered player gives way, so that one plays at a time; back through both leaves nothing playing.
     void secondPlayerStopsCoveredAudio() {
         play(QStringLiteral("12"), 2);
-        QPointer<QObject> audio = player();
-        QTRY_VERIFY_WITH_TIMEOUT(stream() && !audio->property("hasVideo").toBool(), 15000);
+        QPointer<QObject> audio = steps.player();
+        QTRY_VERIFY_WITH_TIMEOUT(steps.stream() && !audio->property("hasVideo").toBool(), 15000);
         QVERIFY(stack()->push(QStringLiteral("InfoCanal"), {}, ScreenStack::Zoom));
         QVERIFY(ui.waitForPage("InfoCanal"));
         QVERIFY(!audio.isNull());
         QTRY_VERIFY(shown(ui.item("bu_play")));
         ui.tap(ui.item("bu_play"));
         QVERIFY(ui.waitForPage("Player"));
-        QTRY_VERIFY(player());
+        QTRY_VERIFY(steps.player());
         QTRY_VERIFY(audio.isNull());
         QCOMPARE(stack()->depth(), 5);
         ui.key(Qt::Key_Escape);
@@ -306,8 +280,8 @@ private slots:
     // A video channel covered by another screen is stopped; the player screen pops when it returns.
     void videoChannelStoppedWhenCovered() {
         play(QStringLiteral("11"), 1);
-        QPointer<QObject> video = player();
-        waitForPictures();
+        QPointer<QObject> video = steps.player();
+        QVERIFY(steps.waitForPictures());
         QVERIFY(stack()->push(QStringLiteral("InfoCanal"), {}, ScreenStack::Zoom));
         QVERIFY(ui.waitForPage("InfoCanal"));
         QTRY_VERIFY(video.isNull());
@@ -322,50 +296,50 @@ private slots:
     // seeks, play pauses, and play at the end starts again from 0.
     void midiaSeeksAndPlaysAgain() {
         play(QStringLiteral("11"), 3);
-        QObject* midia = player();
+        QObject* midia = steps.player();
         QVERIFY(qobject_cast<PlayerMidia*>(midia));
         QCOMPARE(device()->orientation(), Device::RotatedRight);
-        waitForPictures();
+        QVERIFY(steps.waitForPictures());
         QCOMPARE(textOf(ui.item("lb_midia")), QStringLiteral("Reportagem Especial"));
         QCOMPARE(textOf(ui.item("lb_duracao")), QStringLiteral("00:30"));
         QTRY_VERIFY(midia->property("hs_time_enabled").toBool());
         QTRY_VERIFY(ui.item("bufferMark"));
-        showBars();
+        QVERIFY(steps.showBars());
         ui.screenshot(QStringLiteral("player-midia"));
 
         // A tap on the track at two thirds seeks to the seek point nearest 20 s.
         QObject* slider = ui.item("hs_time")->property("slider").value<QObject*>();
         QVERIFY(midia->property("snapArray").toList().size() > 1);
         QCOMPARE(slider->property("snapArray").toList().size(), midia->property("snapArray").toList().size());
-        showBars();
+        QVERIFY(steps.showBars());
         ui.tap(ui.item("hs_time"), 0.67, 0.5);
         QTRY_VERIFY_WITH_TIMEOUT(midia->property("elapsedSeconds").toDouble() >= 17, 15000);
         QTRY_VERIFY(midia->property("isPlaying").toBool());
         QTRY_VERIFY_WITH_TIMEOUT(!midia->property("infoVisible").toBool(), 15000);
-        const qint64 beforeSeek = picturesDrawn();
-        QTRY_VERIFY_WITH_TIMEOUT(picturesDrawn() > beforeSeek + 10, 15000);
-        showBars();
+        const qint64 beforeSeek = steps.picturesDrawn();
+        QTRY_VERIFY_WITH_TIMEOUT(steps.picturesDrawn() > beforeSeek + 10, 15000);
+        QVERIFY(steps.showBars());
         ui.tap(ui.item("bu_conectar"));
         QTRY_VERIFY(!midia->property("isPlaying").toBool());
         QVERIFY(!midia->property("infoVisible").toBool());
         ui.screenshot(QStringLiteral("player-midia-pausado"));
         // Paused, the picture stands: nothing more is drawn.
         QTest::qWait(300);
-        const qint64 paused = picturesDrawn();
+        const qint64 paused = steps.picturesDrawn();
         QTest::qWait(1000);
-        QCOMPARE(picturesDrawn(), paused);
+        QCOMPARE(steps.picturesDrawn(), paused);
         ui.tap(ui.item("bu_conectar"));
         QTRY_VERIFY(midia->property("isPlaying").toBool());
 
         // At the end the button shows play; play starts from the beginning.
         QTRY_VERIFY_WITH_TIMEOUT(!midia->property("isPlaying").toBool(), 30000);
         QVERIFY(midia->property("elapsedSeconds").toDouble() > 25);
-        showBars();
+        QVERIFY(steps.showBars());
         ui.tap(ui.item("bu_conectar"));
         QTRY_VERIFY(midia->property("isPlaying").toBool());
         QTRY_VERIFY_WITH_TIMEOUT(midia->property("elapsedSeconds").toDouble() < 5, 10000);
-        const qint64 drawn = picturesDrawn();
-        QTRY_VERIFY_WITH_TIMEOUT(picturesDrawn() > drawn + 10, 15000);
+        const qint64 drawn = steps.picturesDrawn();
+        QTRY_VERIFY_WITH_TIMEOUT(steps.picturesDrawn() > drawn + 10, 15000);
         ui.key(Qt::Key_Escape);
         QVERIFY(ui.waitForPage("CanalMidia"));
         expectPortraitPhone();
@@ -375,13 +349,13 @@ private slots:
     // leaves the choice to the player, which the store keeps.
     void midiaChangesFormat() {
         play(QStringLiteral("12"), 3);
-        QObject* midia = player();
-        waitForPictures();
+        QObject* midia = steps.player();
+        QVERIFY(steps.waitForPictures());
         QTRY_VERIFY(midia->property("dl_formato_enabled").toBool());
         QCOMPARE(midia->property("dl_formato").toStringList(),
                  (QStringList{"Normal", "Econômico", PlayerMidia::AUTOMATIC}));
         QCOMPARE(midia->property("formatoIndex").toInt(), 0);
-        showBars();
+        QVERIFY(steps.showBars());
         QQuickItem* list = ui.item("dl_formato");
         ui.tap(list);
         QObject* popup = list->property("popup").value<QObject*>();
@@ -396,10 +370,10 @@ private slots:
         ui.tap(second);
         QTRY_COMPARE(midia->property("formatoIndex").toInt(), 1);
         QTRY_VERIFY(!popup->property("visible").toBool());
-        QTRY_VERIFY_WITH_TIMEOUT(!midia->property("infoVisible").toBool() && stream() && stream()->time() > 1,
+        QTRY_VERIFY_WITH_TIMEOUT(!midia->property("infoVisible").toBool() && steps.stream() && steps.stream()->time() > 1,
                                  30000);
 
-        showBars();
+        QVERIFY(steps.showBars());
         ui.tap(list);
         QTRY_VERIFY(popup->property("opened").toBool());
         QQuickItem* automatic = nullptr;
@@ -424,13 +398,13 @@ private slots:
         Brivane::canalMidiaSelecionado = record;
         QVERIFY(Player::open());
         QVERIFY(ui.waitForPage("Player"));
-        QTRY_VERIFY(player());
-        QTRY_VERIFY_WITH_TIMEOUT(stream() && stream()->time() > 1, 30000);
-        QVERIFY(!player()->property("hasVideo").toBool());
+        QTRY_VERIFY(steps.player());
+        QTRY_VERIFY_WITH_TIMEOUT(steps.stream() && steps.stream()->time() > 1, 30000);
+        QVERIFY(!steps.player()->property("hasVideo").toBool());
         QTRY_VERIFY(shown(ui.item("im_centro")) && shown(ui.item("im_fundo")));
         QTRY_COMPARE(ui.item("im_centro")->property("status").toInt(), 1);
         QTest::qWait(int(PlayerMidia::BAR_HIDE_MS) + 500);
-        QVERIFY(player()->property("barraVisible").toBool());
+        QVERIFY(steps.player()->property("barraVisible").toBool());
         ui.key(Qt::Key_Escape);
         QVERIFY(ui.waitForPage("MainView"));
         expectPortraitPhone();
@@ -481,12 +455,12 @@ private slots:
         Brivane::canalMidiaSelecionado = record;
         QVERIFY(stack()->push(QStringLiteral("Player")));
         QVERIFY(ui.waitForPage("Player"));
-        QTRY_VERIFY(player());
+        QTRY_VERIFY(steps.player());
         if (plays) {
-            waitForPictures();
+            QVERIFY(steps.waitForPictures());
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(!player()->property("lb_info").toString().isEmpty() &&
-                                         player()->property("loadingMode").toInt() == 0,
+            QTRY_VERIFY_WITH_TIMEOUT(!steps.player()->property("lb_info").toString().isEmpty() &&
+                                         steps.player()->property("loadingMode").toInt() == 0,
                                      15000);
             QVERIFY(shown(ui.item("lb_info")));
             if (code == QLatin1String("999") && field == QLatin1String("cd_canal"))
@@ -504,7 +478,7 @@ private slots:
         QVERIFY(stack()->push(QStringLiteral("Player")));
         QVERIFY(ui.waitForPage("Player"));
         QTRY_COMPARE(textOf(ui.item("lb_error")), QStringLiteral("Nenhum canal ou mídia foi escolhido."));
-        QVERIFY(!player());
+        QVERIFY(!steps.player());
         ui.key(Qt::Key_Escape);
         QVERIFY(ui.waitForPage("MainView"));
         expectPortraitPhone();
@@ -533,7 +507,7 @@ private slots:
             QTest::qWait(40);
         }
         QCOMPARE(ui.pageName(), QStringLiteral("Player"));
-        QVERIFY(player());
+        QVERIFY(steps.player());
         window->resize(1, 1);
         QTest::qWait(300);
         window->resize(6000, 4000);

@@ -127,7 +127,8 @@ private slots:
             // An open list, then a focused control of the player take the first back keys.
             for (int presses = 0; presses < 3 && ui.pageName() == before; ++presses) {
                 ui.key(Qt::Key_Escape);
-                QTest::qWaitFor([&] { return ui.pageName() != before; }, 1000);
+                // A key the page kept is fine here: the next press takes the next layer.
+                (void)QTest::qWaitFor([&] { return ui.pageName() != before; }, 1000);
             }
             QTRY_VERIFY(ui.pageName() != before);
         }

@@ -4,6 +4,7 @@
 // format list is open or an error is shown, so a choice and the way back are never lost; the format
 // names show whole; the status reads on the audio-only logo.
 #include "UiFixture.h"
+#include "PlayerSteps.h"
 
 #include "components/PlayerBase.h"
 #include "platform/device/Device.h"
@@ -64,15 +65,8 @@ double meanLuminance(const QImage& image) {
 class TestUiPlayerStatus : public QObject {
     Q_OBJECT
     UiFixture ui;
+    PlayerSteps steps{ui};
 
-    QObject* controller() const {
-        return ui.page() ? ui.page()->property("controller").value<QObject*>() : nullptr;
-    }
-    QObject* player() const {
-        return ui.pageName() == QLatin1String("Player") && controller()
-                   ? controller()->property("videoPlayer").value<QObject*>()
-                   : nullptr;
-    }
     // The producer page of produtora; the row is then tapped by the case.
     void producerPage(const QString& produtora, const QString& faults = {}) {
         ui.restart({{QStringLiteral("listaProdutorasFavoritos"), QStringList{produtora}}}, faults);
@@ -88,7 +82,7 @@ class TestUiPlayerStatus : public QObject {
         QTRY_VERIFY(ui.row(row));
         ui.tap(ui.row(row), 0.3);
         QVERIFY2(ui.waitForPage("Player"), qPrintable(ui.pageName()));
-        QTRY_VERIFY(player());
+        QTRY_VERIFY(steps.player());
     }
     void leave() {
         ui.key(Qt::Key_Escape);
@@ -102,20 +96,20 @@ class TestUiPlayerStatus : public QObject {
     // Fails when the bars slid away at any moment of the next ms of real time.
     void expectBarsStay(int ms) {
         bool hidden = false;
-        const auto watching = connect(player(), SIGNAL(barraVisibleChanged()), this, SLOT(noteBars()));
+        const auto watching = connect(steps.player(), SIGNAL(barraVisibleChanged()), this, SLOT(noteBars()));
         m_barsHidden = &hidden;
         QTest::qWait(ms);
         disconnect(watching);
         m_barsHidden = nullptr;
         QVERIFY(!hidden);
-        QVERIFY(player()->property("barraVisible").toBool());
+        QVERIFY(steps.player()->property("barraVisible").toBool());
         QVERIFY(barsInPlace());
     }
     bool* m_barsHidden = nullptr;
 
 public slots:
     void noteBars() {
-        if (m_barsHidden && player() && !player()->property("barraVisible").toBool())
+        if (m_barsHidden && steps.player() && !steps.player()->property("barraVisible").toBool())
             *m_barsHidden = true;
     }
 
@@ -127,7 +121,7 @@ private slots:
     // choice made then plays.
     void formatListKeepsTheBars() {
         play(QStringLiteral("12"), 3);
-        QObject* midia = player();
+        QObject* midia = steps.player();
         QTRY_VERIFY_WITH_TIMEOUT(midia->property("dl_formato_enabled").toBool(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(midia->property("isPlaying").toBool(), 30000);
         ui.tap(ui.item("cv_bg"));
@@ -169,7 +163,7 @@ private slots:
         QFETCH(QString, faults);
         QFETCH(QString, text);
         play(produtora, row, faults);
-        QTRY_VERIFY_WITH_TIMEOUT(player()->property("lb_info").toString().startsWith(text), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(steps.player()->property("lb_info").toString().startsWith(text), 30000);
         QVERIFY(shown(ui.item("lb_info")));
         // A screen reader hears it as an alert, by its text.
         const QString heard = readerSays(ui.item("statusOverlay"));
@@ -215,7 +209,7 @@ private slots:
         QVERIFY(ui.waitForPage("Player"));
         disconnect(turning);
         QCOMPARE(whileTurning, QStringList({PlayerBase::LOADING, nome}));
-        QTRY_VERIFY(player());
+        QTRY_VERIFY(steps.player());
         QVERIFY(shown(ui.item("statusOverlay")));
         QCOMPARE(textOf(ui.item("lb_info")), PlayerBase::LOADING);
         QCOMPARE(textOf(ui.item("lb_nome")), nome);
@@ -243,7 +237,7 @@ private slots:
     void formatNamesShowWhole() {
         QFETCH(QSize, size);
         play(QStringLiteral("12"), 3);
-        QObject* midia = player();
+        QObject* midia = steps.player();
         QTRY_COMPARE_WITH_TIMEOUT(midia->property("dl_formato").toStringList().size(), 3, 30000);
         ui.window()->resize(size);
         QTRY_COMPARE(ui.item("vg_controle")->width(), qreal(size.width()));
@@ -277,8 +271,8 @@ private slots:
         QFETCH(int, row);
         QFETCH(QString, clock);
         play(QStringLiteral("11"), row);
-        QTRY_VERIFY_WITH_TIMEOUT(!player()->property("infoVisible").toBool(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(!player()->property("barraVisible").toBool(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!steps.player()->property("infoVisible").toBool(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!steps.player()->property("barraVisible").toBool(), 15000);
         QTRY_VERIFY(!shown(ui.item("vg_controle")));
         QQuickItem* label = ui.item(clock);
         QSignalSpy clockChanges(label, SIGNAL(textChanged(QString)));
