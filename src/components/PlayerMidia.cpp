@@ -347,6 +347,7 @@ double PlayerMidia::feedTarget() const {
 void PlayerMidia::feedTimer_run() {
     if (!m_stream || !m_formato)
         return;
+    rememberPositionWhilePlaying();
     const int pieces = m_formato->pieceCount();
     const MidiaPieceTable& table = m_pieces->table();
     while (m_stream->bufferLength() < feedTarget()) {
@@ -451,8 +452,25 @@ double PlayerMidia::viewerPosition() const {
 }
 
 void PlayerMidia::rememberPosition() {
-    if (m_keepsPosition && m_midia)
-        PosicoesMidia::grava(m_cdMidia, m_ended ? m_midia->duracao : viewerPosition(), m_midia->duracao);
+    if (!m_keepsPosition || !m_midia)
+        return;
+    PosicoesMidia::grava(m_cdMidia, m_ended ? m_midia->duracao : viewerPosition(), m_midia->duracao);
+    m_placeKeptMs = TimeSource::instance().elapsedMs();
+}
+
+// Only a picture that plays moves the place; the clock starts again with each start of playback.
+void PlayerMidia::rememberPositionWhilePlaying() {
+    if (!m_keepsPosition)
+        return;
+    const qint64 now = TimeSource::instance().elapsedMs();
+    if (!m_isPlaying || m_pendingSeek || m_startAt > 0) {
+        m_placeKeptMs = -1;
+        return;
+    }
+    if (m_placeKeptMs < 0)
+        m_placeKeptMs = now;
+    else if (now - m_placeKeptMs >= PLACE_KEPT_EVERY_MS)
+        rememberPosition();
 }
 
 void PlayerMidia::stopPlayback() {

@@ -102,6 +102,9 @@ public:
     static constexpr qint64 FORMAT_DELAY_MS = 100;
     static constexpr qint64 BIG_PIECE_BYTES = 35000;
     static constexpr qint64 START_OVER_SHOWN_MS = 10000;
+    // While it plays, the place is kept this often: an application killed in the background (or a
+    // battery that runs out) loses no more of it than that.
+    static constexpr qint64 PLACE_KEPT_EVERY_MS = 30000;
     static constexpr qint64 DEFAULT_MEMORY_BUDGET = 128LL * 1024 * 1024;
     // The preferred format code: 0, which nothing changes.
     static constexpr int PREFERRED_FORMAT = 0;
@@ -270,6 +273,7 @@ private:
     void hideStartOver() { showStartOver(false); }
     void takeUpPosition();
     void rememberPosition();
+    void rememberPositionWhilePlaying();
     void setFormatListEnabled(bool enabled);
     // The chosen stream opened FORMAT_DELAY_MS later, going on from the time playing.
     void goOnInChosenFormat();
@@ -308,6 +312,8 @@ private:
     QString m_debug;
     // The opening stream goes on where the viewer left the medium last time.
     bool m_resuming = false;
+    // When the place was last kept, or playback last started (-1: not yet).
+    qint64 m_placeKeptMs = -1;
     bool m_startOverVisible = false;
     Timer* m_startOverTimer = nullptr;
     Timer* m_feedTimer = nullptr;

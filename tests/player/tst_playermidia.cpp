@@ -151,6 +151,7 @@ private slots:
     void automaticChoiceFollowsTheLink_data();
     void automaticChoiceFollowsTheLink();
     void placeKeptWhenPausedAndLeft();
+    void placeKeptWhilePlaying();
     void placeTakenUp_data();
     void placeTakenUp();
     void endForgetsThePlace();
@@ -841,6 +842,31 @@ void TestPlayerMidia::placeKeptWhenPausedAndLeft() {
         next.reset();
         QVERIFY(!QFile::exists(DadosLocais::filePath()));
     }
+}
+
+// Without a pause or a leave (the application killed, say), the place is at most the period behind;
+// a seek starts the period again.
+void TestPlayerMidia::placeKeptWhilePlaying() {
+    describe({flvStream(flvFile(150), 2020, 30000)});
+    auto player = start(true);
+    QVERIFY(runUntil([&] { return player->hs_time_enabled(); }));
+    player->hs_time_change(20);
+    QVERIFY(runUntil([&] { return player->isPlaying() && player->elapsedSeconds() > 21; }, 10000));
+    const double from = player->viewerPosition();
+    const int writes = DadosLocais::durableWrites();
+    // The period counts from the seek's first picture, a little before `from`.
+    run(PlayerMidia::PLACE_KEPT_EVERY_MS - 5000);
+    QCOMPARE(DadosLocais::durableWrites(), writes);
+    QVERIFY(runUntil([&] { return DadosLocais::durableWrites() > writes; }, 10000));
+    const double kept = storedPlace(storedPlaces(), QStringLiteral("201"));
+    QVERIFY2(kept > from + 20 && kept <= player->viewerPosition(), qPrintable(QString::number(kept)));
+
+    player->hs_time_change(100);
+    QVERIFY(runUntil([&] { return player->isPlaying() && player->elapsedSeconds() > 101; }, 10000));
+    run(PlayerMidia::PLACE_KEPT_EVERY_MS - 5000);
+    QVERIFY(std::fabs(storedPlace(storedPlaces(), QStringLiteral("201")) - kept) < 0.1);
+    QVERIFY(runUntil([&] { return storedPlace(storedPlaces(), QStringLiteral("201")) > 120; }, 10000));
+    killAndDrain(*player);
 }
 
 void TestPlayerMidia::placeTakenUp_data() {
