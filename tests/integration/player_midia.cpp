@@ -130,8 +130,9 @@ private slots:
     // --format auto on loopback: the viewing starts on the light format and goes up once the buffer
     // has held for the rule's hold; the report says when and where to.
     void watchToolAutomatic() {
-        const ToolRun run = ToolRun::run(QStringList{"watch", "midia", "202", "--seconds", "20", "--format", "auto",
-                                                     "--backend", m_demo->baseUrl() + "/sistema/backend", "--report"});
+        const ToolRun run =
+            ToolRun::run(QStringList{"watch", "midia", "202", "--seconds", "20", "--format", "auto",
+                                     "--backend", m_demo->baseUrl() + "/sistema/backend", "--report"});
         QCOMPARE(run.status, 0);
         QMap<QString, QString> report;
         for (const QString& line : run.lines())

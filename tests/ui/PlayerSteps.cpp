@@ -41,7 +41,8 @@ bool PlayerSteps::showBars() {
         [this] {
             QQuickItem* bar = m_ui.item(QStringLiteral("vg_controle"));
             QQuickItem* info = m_ui.item(QStringLiteral("vg_info"));
-            return bar && info && info->y() == 0 && bar->y() + bar->height() == qreal(m_ui.window()->height());
+            return bar && info && info->y() == 0 &&
+                   bar->y() + bar->height() == qreal(m_ui.window()->height());
         },
         10000);
 }

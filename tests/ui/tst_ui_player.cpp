@@ -4,8 +4,8 @@
 // its portrait again and stops the player; audio-only content plays on under another screen, video
 // does not; the on-demand player seeks, pauses, plays again from the start and changes format. Bad
 // input ends in a described message or nothing.
-#include "UiFixture.h"
 #include "PlayerSteps.h"
+#include "UiFixture.h"
 
 #include "Brivane.h"
 #include "CatalogueRecord.h"
@@ -87,7 +87,8 @@ class TestUiPlayer : public QObject {
 
 public slots:
     void followPlayer() {
-        QObject* current = steps.controller() ? steps.controller()->property("videoPlayer").value<QObject*>() : nullptr;
+        QObject* current =
+            steps.controller() ? steps.controller()->property("videoPlayer").value<QObject*>() : nullptr;
         if (!current || current == m_watched)
             return;
         m_watched = current;
@@ -370,8 +371,8 @@ private slots:
         ui.tap(second);
         QTRY_COMPARE(midia->property("formatoIndex").toInt(), 1);
         QTRY_VERIFY(!popup->property("visible").toBool());
-        QTRY_VERIFY_WITH_TIMEOUT(!midia->property("infoVisible").toBool() && steps.stream() && steps.stream()->time() > 1,
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !midia->property("infoVisible").toBool() && steps.stream() && steps.stream()->time() > 1, 30000);
 
         QVERIFY(steps.showBars());
         ui.tap(list);

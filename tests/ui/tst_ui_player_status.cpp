@@ -3,8 +3,8 @@
 // (while the display turns and during a slow lookup); the bars, with the back control, stay while the
 // format list is open or an error is shown, so a choice and the way back are never lost; the format
 // names show whole; the status reads on the audio-only logo.
-#include "UiFixture.h"
 #include "PlayerSteps.h"
+#include "UiFixture.h"
 
 #include "components/PlayerBase.h"
 #include "platform/device/Device.h"

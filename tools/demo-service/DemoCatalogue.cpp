@@ -77,8 +77,8 @@ const QList<DemoCatalogue::Midia>& DemoCatalogue::midias() {
         {"203", "Entrevista no Rádio", "Somente áudio", "13", "3203", PieceKind::Flv, 1, true, 30},
         {"204", "Maratona de Cinema", "Duas horas, MP4", "13", "3204", PieceKind::Mp4, 1, false, 7200, true},
         {"205", "Festival Completo", "Duas horas, FLV", "13", "3205", PieceKind::Flv, 1, false, 7200, true},
-        {"206", "Travessia da Serra", "Cinco minutos, FLV, dois formatos", "13", "3206", PieceKind::Flv, 2, false,
-         300},
+        {"206", "Travessia da Serra", "Cinco minutos, FLV, dois formatos", "13", "3206", PieceKind::Flv, 2,
+         false, 300},
     };
     return list;
 }

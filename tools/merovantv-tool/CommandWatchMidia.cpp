@@ -95,7 +95,8 @@ private:
         lines.add("switches_up", m_player.switchesUp());
         lines.add("switches_down", m_player.switchesDown());
         lines.add("estimate_kbps", qRound(m_player.estimateKbps()));
-        lines.add("format_switches", m_switchLog.isEmpty() ? QStringLiteral("none") : m_switchLog.join(QStringLiteral(", ")));
+        lines.add("format_switches",
+                  m_switchLog.isEmpty() ? QStringLiteral("none") : m_switchLog.join(QStringLiteral(", ")));
         lines.print();
     }
 
@@ -173,13 +174,16 @@ private:
     // When each switch came (seconds from the tap) and where it went: "12.4s up 910kbps".
     void switchSeen(int from, int to) {
         ++m_switches;
+        if (!m_player.midia())
+            return;
         const QList<MidiaStream>& streams = m_player.midia()->streams;
         if (from >= streams.size() || to < 0 || to >= streams.size())
             return;
         const int bitrate = streams.at(to).bitrate;
-        m_switchLog.append(QString::number((now() - m_startMs) / 1000.0, 'f', 1) + QStringLiteral("s ") +
-                           (bitrate > streams.at(from).bitrate ? QStringLiteral("up ") : QStringLiteral("down ")) +
-                           QString::number(bitrate) + QStringLiteral("kbps"));
+        m_switchLog.append(
+            QString::number((now() - m_startMs) / 1000.0, 'f', 1) + QStringLiteral("s ") +
+            (bitrate > streams.at(from).bitrate ? QStringLiteral("up ") : QStringLiteral("down ")) +
+            QString::number(bitrate) + QStringLiteral("kbps"));
     }
 
     void askNextSeek() {
